@@ -1,0 +1,171 @@
+#include "runtime/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "runtime/clock.h"
+#include "runtime/datetime.h"
+#include "runtime/exceptions.h"
+
+namespace tabdump {
+namespace {
+
+// A German-style locale: decimal comma, day-month-year with full stops.
+FormatSettings DecimalCommaSettings() {
+  FormatSettings fs;
+  fs.decimal_separator = ',';
+  fs.thousands_separator = '.';
+  fs.date_separator = '.';
+  fs.short_date_format = "%d.%m.%y";
+  fs.time_format = "%H:%M:%S";
+  return fs;
+}
+
+// An American-style locale with a 12-hour clock.
+FormatSettings UsSettings() {
+  FormatSettings fs;
+  fs.date_separator = '/';
+  fs.short_date_format = "%m/%d/%Y";
+  fs.time_format = "%I:%M:%S %p";
+  return fs;
+}
+
+double Date(int y, int m, int d) { return *EncodeDate(y, m, d); }
+double At(int y, int m, int d, int h, int n, int s) { return CombineDateTime(Date(y, m, d), *EncodeTime(h, n, s, 0)); }
+
+struct TextCase {
+  Variant value;
+  const char* iso;
+  const char* comma;
+};
+
+TEST(ValueText, FollowsTheLocale) {
+  const TextCase cases[] = {
+      {Variant(), "", ""},
+      {Variant::Null(), "", ""},
+      {Variant("a\tb"), "a\tb", "a\tb"},
+      {Variant(42), "42", "42"},
+      {Variant(-2147483647 - 1), "-2147483648", "-2147483648"},
+      {Variant::Int64(9223372036854775807LL), "9223372036854775807", "9223372036854775807"},
+      {Variant(1250.5), "1250.5", "1250,5"},
+      {Variant(0.1 + 0.2), "0.3", "0,3"},
+      {Variant(-0.0), "0", "0"},
+      {Variant(1.0 / 3.0), "0.333333333333333", "0,333333333333333"},
+      {Variant(123456789012345678.0), "1.23456789012346E+17", "1,23456789012346E+17"},
+      {Variant(0.00001234), "1.234E-05", "1,234E-05"},
+      {Variant(Currency{123400}), "12.34", "12,34"},
+      {Variant(Currency{-5}), "-0.0005", "-0,0005"},
+      {Variant(Currency{50000}), "5", "5"},
+      {Variant(Currency{INT64_MIN}), "-922337203685477.5808", "-922337203685477,5808"},
+      {Variant(true), "-1", "-1"},
+      {Variant(false), "0", "0"},
+      {Variant::DateTime(Date(2020, 12, 31)), "2020-12-31", "31.12.2020"},
+      {Variant::DateTime(At(2020, 12, 31, 23, 59, 58)), "2020-12-31 23:59:58", "31.12.2020 23:59:58"},
+      {Variant::DateTime(0.5), "12:00:00", "12:00:00"},
+      {Variant::DateTime(0), "00:00:00", "00:00:00"},
+      {Variant::DateTime(-1.25), "1899-12-29 06:00:00", "29.12.1899 06:00:00"},
+      {Variant::DateTime(Date(1, 1, 1)), "0001-01-01", "01.01.0001"},
+      {Variant::DateTime(At(9999, 12, 31, 23, 59, 59)), "9999-12-31 23:59:59", "31.12.9999 23:59:59"},
+  };
+  for (const auto& c : cases) {
+    std::string iso, comma;
+    AppendVarText(iso, c.value, FormatSettings::Iso());
+    AppendVarText(comma, c.value, DecimalCommaSettings());
+    EXPECT_EQ(iso, c.iso) << VarTypeName(c.value.type());
+    EXPECT_EQ(comma, c.comma) << VarTypeName(c.value.type());
+  }
+}
+
+TEST(ValueText, TwelveHourClockAndFourDigitYears) {
+  std::string out;
+  AppendVarText(out, Variant::DateTime(At(2024, 5, 1, 0, 30, 0)), UsSettings());
+  EXPECT_EQ(out, "05/01/2024 12:30:00 AM");
+  out.clear();
+  AppendVarText(out, Variant::DateTime(At(1999, 3, 15, 13, 5, 0)), UsSettings());
+  EXPECT_EQ(out, "03/15/1999 01:05:00 PM");
+}
+
+TEST(ValueText, DateTimeOutsideTheCalendarIsAConversionError) {
+  std::string out;
+  EXPECT_THROW(AppendVarText(out, Variant::DateTime(3e6)), EVariantError);
+  EXPECT_THROW(AppendVarText(out, Variant::DateTime(NAN)), EVariantError);
+}
+
+TEST(TextToValue, NumbersInTheLocalesFormat) {
+  EXPECT_EQ(TextToDouble(" 12.5 ", FormatSettings::Iso()), 12.5);
+  EXPECT_EQ(TextToDouble("-1,234.5", FormatSettings::Iso()), -1234.5);
+  EXPECT_EQ(TextToDouble("1e3", FormatSettings::Iso()), 1000.0);
+  EXPECT_EQ(TextToDouble("12,5", DecimalCommaSettings()), 12.5);
+  EXPECT_EQ(TextToDouble("1.234,5", DecimalCommaSettings()), 1234.5);
+  for (const char* bad : {"", " ", "abc", "1.2.3", "12a", "1e", "--1", ","}) {
+    EXPECT_FALSE(TextToDouble(bad, FormatSettings::Iso())) << bad;
+  }
+}
+
+TEST(TextToValue, Booleans) {
+  EXPECT_EQ(TextToBool("TRUE"), true);
+  EXPECT_EQ(TextToBool("false"), false);
+  EXPECT_EQ(TextToBool("1"), true);
+  EXPECT_EQ(TextToBool("0"), false);
+  EXPECT_EQ(TextToBool("-2.5"), true);
+  EXPECT_FALSE(TextToBool("abc"));
+  EXPECT_FALSE(TextToBool(""));
+}
+
+TEST(TextToValue, DatesInTheOrderOfTheShortDateFormat) {
+  SetClockForTesting(Date(2026, 12, 10));
+  EXPECT_EQ(TextToDateTime("2020-12-31", FormatSettings::Iso()), Date(2020, 12, 31));
+  EXPECT_EQ(TextToDateTime("31.12.2020", DecimalCommaSettings()), Date(2020, 12, 31));
+  EXPECT_EQ(TextToDateTime("31.12.20", DecimalCommaSettings()), Date(2020, 12, 31));
+  EXPECT_EQ(TextToDateTime("1.1.80", DecimalCommaSettings()), Date(1980, 1, 1));
+  EXPECT_EQ(TextToDateTime("12/31/2020 01:05:00 PM", UsSettings()), At(2020, 12, 31, 13, 5, 0));
+  EXPECT_EQ(TextToDateTime("23:59:58", FormatSettings::Iso()), *EncodeTime(23, 59, 58, 0));
+  EXPECT_EQ(TextToDateTime("2020-12-31 23:59:58", FormatSettings::Iso()), At(2020, 12, 31, 23, 59, 58));
+  for (const char* bad : {"", "2020-02-30", "2020-13-01", "25:00", "abc", "2020-12-31 x"}) {
+    EXPECT_FALSE(TextToDateTime(bad, FormatSettings::Iso())) << bad;
+  }
+  SetClockForTesting(std::nullopt);
+}
+
+TEST(Conversions, IntegerOfRoundsHalvesToEven) {
+  EXPECT_EQ(VarToInt(Variant(2.5)), 2);
+  EXPECT_EQ(VarToInt(Variant(3.5)), 4);
+  EXPECT_EQ(VarToInt(Variant(-2.5)), -2);
+  EXPECT_EQ(VarToInt(Variant(Currency{25000})), 2);
+  EXPECT_EQ(VarToInt(Variant(Currency{35000})), 4);
+  EXPECT_EQ(VarToInt(Variant("7.5")), 8);
+  EXPECT_EQ(VarToInt(Variant(true)), -1);
+  EXPECT_EQ(VarToInt(Variant()), 0);
+}
+
+TEST(Conversions, Failures) {
+  try {
+    VarToInt(Variant(3e9));
+    FAIL();
+  } catch (const EInvalidOp& e) {
+    EXPECT_STREQ(e.what(), "Invalid floating point operation");
+  }
+  EXPECT_THROW(VarToInt(Variant::Int64(1LL << 40)), EInvalidOp);
+  try {
+    VarToDouble(Variant::Null());
+    FAIL();
+  } catch (const EVariantError& e) {
+    EXPECT_STREQ(e.what(), "Invalid variant type conversion");
+  }
+  EXPECT_THROW(VarToBool(Variant::Null()), EVariantError);
+  EXPECT_THROW(VarToBool(Variant("abc")), EVariantError);
+  EXPECT_THROW(VarToDateTime(Variant("31.12.2020")), EVariantError);
+  EXPECT_THROW(VarToDouble(Variant("abc")), EVariantError);
+}
+
+TEST(Conversions, BooleanOf) {
+  EXPECT_TRUE(VarToBool(Variant("True")));
+  EXPECT_TRUE(VarToBool(Variant(2)));
+  EXPECT_FALSE(VarToBool(Variant(0.0)));
+  EXPECT_FALSE(VarToBool(Variant()));
+  EXPECT_TRUE(VarToBool(Variant::Int64(1LL << 40)));
+}
+
+}  // namespace
+}  // namespace tabdump
