@@ -50,7 +50,10 @@ class ChunkWorker {
     LoopEnd end = LoopEnd::kFileEnd;
     try {
       reader.SeekRecord(first_record);
-      if (settings_.Sql) {
+      if (settings_.Db) {
+        BoundRows rows{writer_, columns_, chunk.lines, {}};
+        end = ConvertRecords(reading, rows, LoopLimits{kNoLimit, records});
+      } else if (settings_.Sql) {
         SqlRows rows{*settings_.Sql, writer_, columns_, chunk.lines, {}};
         end = ConvertRecords(reading, rows, LoopLimits{kNoLimit, records});
       } else if (settings_.Json) {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/database/sqlite_database.h"
 #include "app/driver/chunked_export.h"
 #include "app/driver/conversion.h"
 #include "app/driver/record_loop.h"
@@ -48,6 +49,16 @@ class ScriptOut : public LineOut {
 
  private:
   SqlScript& script_;
+};
+
+// Rows into a table of a database.
+class DatabaseOut : public LineOut {
+ public:
+  explicit DatabaseOut(SqliteTableLoad& load) : load_(load) {}
+  void Put(std::string_view row) override { load_.Put(row); }
+
+ private:
+  SqliteTableLoad& load_;
 };
 
 // The threads a run uses: as asked, else one a core.  A filter that calls
@@ -127,16 +138,114 @@ void WriteSqlScript(Conversion& run, Stream& target) {
   script.End();
 }
 
+// The line on standard error that says where a filter failed, before the
+// report of the error itself.
+void TellWhereTheFilterFailed(const std::string& table, const TA::FilterFailurePlace& place) {
+  std::string line = table + ": the filter failed on record " + GroupedCount(place.record);
+  if (!place.text_name.empty()) {
+    line += "; it names \"" + place.text_name + "\", which is no field of the table and so stands for its own text";
+  }
+  WriteStderr(line.append(".").append(kMessageLineEnd));
+}
+
+// Whether a table's summary line is shown: asked for, or standard error is
+// a terminal (where it takes the place of the progress line).
+bool SummaryWanted(const RunSettings& settings) { return settings.Summary || StderrIsTerminal(); }
+
 // Each kind of loss once, with its count and first record, then the summary
 // when it is asked for or standard error is a terminal (where it takes the
 // place of the progress line).
-void TellTheUser(const Conversion& run, bool finished) {
+void TellTheUser(const Conversion& run, bool finished, const std::string& summary_tail = {}) {
   const TDBISAMLoadReport& report = run.table.Reader().LoadReport;
   std::string text = WarningLines(Losses(run.table_name, report, run.tally));
-  if (finished && (run.settings.Summary || StderrIsTerminal())) {
-    text.append(SummaryLine(run.table_name, report, run.tally)).append(kMessageLineEnd);
+  if (finished && SummaryWanted(run.settings)) {
+    text.append(SummaryLine(run.table_name, report, run.tally)).append(summary_tail).append(kMessageLineEnd);
   }
   if (!text.empty()) WriteStderr(text);
+}
+
+// What a table that failed midway still tells: where the filter failed,
+// and what was lost before the failure (unless /strict made the failure of
+// such a loss).
+void TellTheFailure(Conversion& run) {
+  run.table.Reader().CloseLoad();
+  if (run.table.FilterFailure) TellWhereTheFilterFailed(run.table_name, *run.table.FilterFailure);
+  if (!run.settings.Strict) TellTheUser(run, false);
+}
+
+// Whether the failure being handled is the target's own (a write that
+// failed, a reader that closed the pipe), after which nothing more is
+// written to it.
+bool TargetFailed() {
+  try {
+    throw;
+  } catch (const EWriteError&) {
+    return true;
+  } catch (const EBrokenPipe&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The target file ("-": standard output), made or emptied now, with the lines
+// or the script.  A failure keeps what was written before it; a script is
+// ended so that a client reading on runs nothing of it.
+void WriteTargetFile(Conversion& run) {
+  const RunSettings& settings = run.settings;
+  const bool to_stdout = settings.TargetFile == kStandardOutputName;
+  FileStream target(settings.TargetFile, to_stdout ? FileStream::Mode::kStandardOutput : FileStream::Mode::kCreate);
+  if (!run.notes.empty()) WriteStderr(run.notes);
+  try {
+    if (run.script) {
+      WriteSqlScript(run, target);
+    } else if (settings.Json) {
+      WriteJsonLines(run, target);
+    } else {
+      WriteTextLines(run, target);
+    }
+    run.progress.Finish();
+    target.Flush();
+  } catch (...) {
+    if (!TargetFailed()) {
+      try {
+        if (run.script) run.script->Abort();
+        target.Flush();
+      } catch (...) {
+      }
+    }
+    TellTheFailure(run);
+    throw;
+  }
+}
+
+// The table's rows into a new table of the database, in one transaction;
+// the summary's words on what the table then holds.
+std::string LoadIntoDatabase(Conversion& run, DatabaseTarget& target) {
+  const RunSettings& settings = run.settings;
+  SqliteDatabase& database = target.Open();
+  const std::string name = SqlTableName(settings.SourceFile);
+  if (!settings.Replace && database.HasTable(name)) {
+    throw EConvertError("The database " + database.File() + " has a table named \"" + name +
+                        "\" already: add /replace to replace it, or name another database.");
+  }
+  if (!run.notes.empty()) WriteStderr(run.notes);
+  const SqlScript& script = *run.script;
+  try {
+    SqliteTableLoad load(database, script.QuotedTable(), settings.Replace, script.CreateTableStatement(),
+                         script.InsertWithParameters());
+    DatabaseOut out(load);
+    BoundRows rows{run.writer, run.columns, out, {}};
+    ConvertAllRecords(run, rows, out);
+    load.Commit();
+    run.progress.Finish();
+  } catch (...) {
+    TellTheFailure(run);
+    throw;
+  }
+  if (!SummaryWanted(settings)) return {};
+  return "; " + Counted(database.CountRows(script.QuotedTable()), "row", "rows") + " in the table \"" + name +
+         "\" of " + database.File();
 }
 
 
@@ -166,17 +275,6 @@ std::vector<std::string> BlobFilesOf(const std::string& table_file) {
     names.push_back(folder + name);
   }
   return names;
-}
-
-
-// The line on standard error that says where a filter failed, before the
-// report of the error itself.
-void TellWhereTheFilterFailed(const std::string& table, const TA::FilterFailurePlace& place) {
-  std::string line = table + ": the filter failed on record " + GroupedCount(place.record);
-  if (!place.text_name.empty()) {
-    line += "; it names \"" + place.text_name + "\", which is no field of the table and so stands for its own text";
-  }
-  WriteStderr(line.append(".").append(kMessageLineEnd));
 }
 
 }  // namespace
@@ -209,7 +307,17 @@ void RefuseTargetThatIsRead(const std::string& target, const std::string& table,
   }
 }
 
-bool ExportTable(const RunSettings& typed_settings, FolderTotals* totals, const std::vector<SourceFile>* folder_files) {
+DatabaseTarget::DatabaseTarget(std::string file) : file_(std::move(file)) {}
+
+DatabaseTarget::~DatabaseTarget() = default;
+
+SqliteDatabase& DatabaseTarget::Open() {
+  if (!database_) database_ = std::make_unique<SqliteDatabase>(file_);
+  return *database_;
+}
+
+bool ExportTable(const RunSettings& typed_settings, FolderTotals* totals, const std::vector<SourceFile>* folder_files,
+                 DatabaseTarget* database) {
   if (!FileExists(typed_settings.SourceFile)) return false;
   const std::optional<CodePage> code_page = ChosenCodePage(typed_settings.CodePage);
   RunSettings settings = typed_settings;
@@ -221,33 +329,15 @@ bool ExportTable(const RunSettings& typed_settings, FolderTotals* totals, const 
   Conversion run(settings, code_page, table);
   RefuseTargetThatIsRead(settings.TargetFile, settings.SourceFile, folder_files);
 
-  const bool to_stdout = settings.TargetFile == kStandardOutputName;
-  FileStream target(settings.TargetFile, to_stdout ? FileStream::Mode::kStandardOutput : FileStream::Mode::kCreate);
-  if (!run.notes.empty()) WriteStderr(run.notes);
-  try {
-    if (run.script) {
-      WriteSqlScript(run, target);
-    } else if (settings.Json) {
-      WriteJsonLines(run, target);
-    } else {
-      WriteTextLines(run, target);
-    }
-    run.progress.Finish();
-    target.Flush();
-  } catch (...) {
-    // Keep the lines written so far, then let the error end the run; what was
-    // lost before it is still told.
-    try {
-      target.Flush();
-    } catch (...) {
-    }
-    table.Reader().CloseLoad();
-    if (table.FilterFailure) TellWhereTheFilterFailed(run.table_name, *table.FilterFailure);
-    if (!settings.Strict) TellTheUser(run, false);
-    throw;
+  std::string summary_tail;
+  if (settings.Db) {
+    DatabaseTarget own(settings.TargetFile);
+    summary_tail = LoadIntoDatabase(run, database != nullptr ? *database : own);
+  } else {
+    WriteTargetFile(run);
   }
   table.Reader().CloseLoad();
-  TellTheUser(run, true);
+  TellTheUser(run, true, summary_tail);
   if (totals != nullptr) {
     totals->read += table.Reader().LoadReport.Read();
     totals->written += run.tally.written;

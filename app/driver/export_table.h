@@ -2,6 +2,7 @@
 // script's row) per record that the reader accepts and the filter keeps.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,21 @@ struct SourceFile {
   std::string name;
 };
 
+class SqliteDatabase;
+
+// The database file of /db=, opened when the first table goes in, so that a
+// run refused before its first record leaves no new file behind.
+class DatabaseTarget {
+ public:
+  explicit DatabaseTarget(std::string file);
+  ~DatabaseTarget();
+  SqliteDatabase& Open();
+
+ private:
+  std::string file_;
+  std::unique_ptr<SqliteDatabase> database_;
+};
+
 // The code page /codepage= names (empty: none); EConvertError for one that
 // does not exist.
 std::optional<CodePage> ChosenCodePage(const std::string& name);
@@ -40,8 +56,11 @@ void RefuseTargetThatIsRead(const std::string& target, const std::string& table,
 // script's names, a target that is a file the run reads: the table, its
 // BLOB file, or one of `folder_files`) refuses it before the target is
 // created or emptied.  `totals`, when given, gains the records read and
-// written.
+// written.  With /db the table goes into `database` (by default the
+// target file's) in a transaction of its own, which a failure rolls back;
+// a table of that name the database has already is refused unless
+// /replace.
 bool ExportTable(const RunSettings& settings, FolderTotals* totals = nullptr,
-                 const std::vector<SourceFile>* folder_files = nullptr);
+                 const std::vector<SourceFile>* folder_files = nullptr, DatabaseTarget* database = nullptr);
 
 }  // namespace tabdump

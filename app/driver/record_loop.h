@@ -72,6 +72,21 @@ struct SqlRows {
   void Put() { out.Put(row); }
 };
 
+// The rows of a database: each column's value bound with its storage class
+// (app/database/bound_row.h), one after the other.
+struct BoundRows {
+  FieldWriter& writer;
+  const std::vector<Column>& columns;
+  LineOut& out;
+  std::string row;
+
+  void Make() {
+    row.clear();
+    for (const Column& column : columns) writer.AppendValue(row, column);
+  }
+  void Put() { out.Put(row); }
+};
+
 // The lines of JSON Lines: an object a record, its keys the fields' names
 // (made once, each a JSON string and a colon), each line ended by LF.
 struct JsonRows {

@@ -21,8 +21,12 @@ std::vector<SourceFile> FilesTheRunReads(const std::string& folder);
 
 // Converts every table of settings.SourceFile (a folder) into
 // settings.TargetFile (a folder, made when missing): NAME.txt, or NAME.csv
-// with /csv, NAME.jsonl with /json, NAME.sql with /sql=.  A table that fails has its report on standard error, headed by
-// its name.  The exit status: 0 when every table converted, 1 otherwise.
+// with /csv, NAME.jsonl with /json, NAME.sql with /sql=.  With /db the
+// target is one database file that gains a table NAME per table; with /sql=
+// a target of "-" is standard output, where the scripts follow one another.
+// A table that fails has its report on standard error, headed by its name;
+// the others go on.  The exit status: 0 when every table converted, 1
+// otherwise.
 int ConvertFolder(const RunSettings& settings);
 
 }  // namespace tabdump

@@ -48,10 +48,10 @@ bool NeedsLongStrings(SqlDialect dialect, const std::vector<SqlColumn>& columns)
 }
 
 SqlScript::SqlScript(SqlDialect dialect, std::string_view table, const std::vector<SqlColumn>& columns)
-    : dialect_(dialect) {
-  const std::string create = CreateTable(dialect_, table, columns);
-  std::string quoted_table;
-  AppendSqlIdentifier(quoted_table, dialect_, table);
+    : dialect_(dialect), create_(CreateTable(dialect, table, columns)), columns_(columns.size()) {
+  const std::string& create = create_;
+  AppendSqlIdentifier(quoted_table_, dialect_, table);
+  const std::string& quoted_table = quoted_table_;
   const std::string column_list = ColumnList(dialect_, columns);
   switch (dialect_) {
     case SqlDialect::kSqlite:
@@ -69,6 +69,14 @@ SqlScript::SqlScript(SqlDialect dialect, std::string_view table, const std::vect
       break;
   }
   insert_head_ = "INSERT INTO " + quoted_table + " " + column_list + " VALUES\n";
+}
+
+std::string SqlScript::InsertWithParameters() const {
+  std::string insert = insert_head_;
+  insert.back() = ' ';
+  insert += '(';
+  for (std::size_t i = 0; i < columns_; ++i) insert += i == 0 ? "?" : ", ?";
+  return insert + ")";
 }
 
 void SqlScript::Begin(Stream& target) {
@@ -147,6 +155,15 @@ void SqlScript::End() {
   bytes_in_statement_ = 0;
   if (dialect_ == SqlDialect::kPostgres) Write("\\.\n");
   Write("COMMIT;\n");
+}
+
+void SqlScript::Abort() {
+  if (target_ == nullptr) return;
+  if (rows_in_statement_ != 0) Write(";\n");
+  rows_in_statement_ = 0;
+  bytes_in_statement_ = 0;
+  if (dialect_ == SqlDialect::kPostgres) Write("\\.\n");
+  Write("ROLLBACK;\n");
 }
 
 }  // namespace tabdump

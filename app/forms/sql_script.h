@@ -79,12 +79,27 @@ class SqlScript {
 
   // Closes the rows and commits.
   void End();
+  // Ends a script whose table failed part-way: closes an open INSERT or
+  // COPY and rolls the transaction back, so that a client reading on (the
+  // next table's script in the same stream) does not run inside it.  Nothing
+  // when the script has not begun.
+  void Abort();
+
+  // For a database the rows go into directly: the table's name quoted, the
+  // statement that creates it (the script's own), and an INSERT of one row
+  // with a parameter a column.
+  const std::string& QuotedTable() const { return quoted_table_; }
+  const std::string& CreateTableStatement() const { return create_; }
+  std::string InsertWithParameters() const;
 
  private:
   void Write(std::string_view text) { target_->Write(text.data(), text.size()); }
 
   SqlDialect dialect_;
   Stream* target_ = nullptr;
+  std::string quoted_table_;
+  std::string create_;       // CREATE TABLE ...;
+  std::size_t columns_ = 0;
   std::string head_;         // up to the first row
   std::string insert_head_;  // INSERT INTO "t" ("a","b") VALUES
   std::size_t rows_in_statement_ = 0;

@@ -260,19 +260,22 @@ void SqlValueWriter::AppendUnsignedLarge(std::string& out, std::uint64_t value) 
   if (quoted) out += '\'';
 }
 
-void SqlValueWriter::AppendFloat(std::string& out, double value, const SqlPlace& place) const {
-  if (std::isfinite(value)) {
-    AppendRoundTripDouble(out, value);
-    return;
-  }
+void SqlValueWriter::CheckFloat(double value, const SqlPlace& place) const {
+  // PostgreSQL's float8 holds NaN and the infinities, SQLite's REAL the
+  // infinities; MySQL's DOUBLE none of them.
+  if (std::isfinite(value) || dialect_ == SqlDialect::kPostgres) return;
   const bool nan = std::isnan(value);
-  if (dialect_ == SqlDialect::kPostgres) {
-    AppendRoundTripDouble(out, value);  // NaN, Infinity, -Infinity: float8's own words
-  } else if (dialect_ == SqlDialect::kSqlite && !nan) {
-    out += value < 0 ? "-9e999" : "9e999";  // SQLite reads a literal beyond range as infinity
+  if (dialect_ == SqlDialect::kSqlite && !nan) return;
+  RefuseSqlValue(place, std::string(nan ? "NaN (not a number)" : value < 0 ? "-Infinity" : "Infinity") +
+                            " cannot be stored in " + SqlDialectTitle(dialect_));
+}
+
+void SqlValueWriter::AppendFloat(std::string& out, double value, const SqlPlace& place) const {
+  CheckFloat(value, place);
+  if (std::isfinite(value) || dialect_ == SqlDialect::kPostgres) {
+    AppendRoundTripDouble(out, value);  // PostgreSQL: NaN, Infinity, -Infinity are float8's own words
   } else {
-    RefuseSqlValue(place, std::string(nan ? "NaN (not a number)" : value < 0 ? "-Infinity" : "Infinity") +
-                              " cannot be stored in " + SqlDialectTitle(dialect_));
+    out += value < 0 ? "-9e999" : "9e999";  // SQLite reads a literal beyond range as infinity
   }
 }
 
@@ -294,8 +297,12 @@ void SqlValueWriter::AppendDecimal(std::string& out, SqlKind kind, const std::st
   out += digits;
 }
 
-void SqlValueWriter::AppendCurrency(std::string& out, double value, const SqlPlace& place) const {
+void SqlValueWriter::CheckCurrency(double value, const SqlPlace& place) const {
   if (!std::isfinite(value)) RefuseSqlValue(place, "a currency amount that is no number cannot be stored");
+}
+
+void SqlValueWriter::AppendCurrency(std::string& out, double value, const SqlPlace& place) const {
+  CheckCurrency(value, place);
   std::string digits;
   AppendCurrencyAmount(digits, value);
   AppendDecimal(out, SqlKind::kCurrency, digits, place);
@@ -305,11 +312,15 @@ void SqlValueWriter::AppendBcd(std::string& out, FieldBytes raw, const SqlPlace&
   AppendDecimal(out, SqlKind::kBcd, BcdDigits(raw), place);
 }
 
-void SqlValueWriter::AppendDayMs(std::string& out, SqlKind kind, const DayMs& parts, const SqlPlace& place) const {
+void SqlValueWriter::CheckDayMs(SqlKind kind, const DayMs& parts, const SqlPlace& place) const {
   if (kind == SqlKind::kTime && parts.day_number != kDateDelta) {
     const std::int64_t ms = (static_cast<std::int64_t>(parts.day_number) - kDateDelta) * kMsPerDay + parts.ms;
     RefuseSqlValue(place, "the time of " + std::to_string(ms) + " milliseconds after midnight lies beyond the day");
   }
+}
+
+void SqlValueWriter::AppendDayMs(std::string& out, SqlKind kind, const DayMs& parts, const SqlPlace& place) const {
+  CheckDayMs(kind, parts, place);
   const FieldKind iso = kind == SqlKind::kDate   ? FieldKind::kDate
                         : kind == SqlKind::kTime ? FieldKind::kTime
                                                  : FieldKind::kTimeStamp;

@@ -100,6 +100,13 @@ class SqlValueWriter {
   // A Date, Time or Time Stamp (by `kind`) from its day and milliseconds.
   void AppendDayMs(std::string& out, SqlKind kind, const DayMs& parts, const SqlPlace& place) const;
 
+  // The refusals of the routines above for the values whose literal is not
+  // needed (a database takes them bound): EConvertError naming the place for
+  // a value the dialect cannot store unchanged.
+  void CheckFloat(double value, const SqlPlace& place) const;
+  void CheckCurrency(double value, const SqlPlace& place) const;
+  void CheckDayMs(SqlKind kind, const DayMs& parts, const SqlPlace& place) const;
+
  private:
   void AppendQuoted(std::string& out, std::string_view text) const;  // SQLite, MySQL
   void AppendCopyText(std::string& out, std::string_view text) const;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/database/bound_row.h"
 #include "app/forms/exact_values.h"
 #include "app/forms/field_writer.h"
 #include "app/forms/json_values.h"
@@ -173,6 +174,66 @@ class SqlForm final : public ValueForm {
   SqlValueWriter sql_;
 };
 
+// The values of a SQLite database, bound with their storage class rather
+// than written as literals (app/database/bound_row.h): what the script of
+// the same run gives once SQLite has read it, values it refuses refused alike.
+// A number goes in as the double or integer it is, a text as UTF-8, bytes as
+// a BLOB; the column's affinity then does what it does to the literal (a
+// NUMERIC column keeps a whole currency amount as an integer).
+class SqliteBindForm final : public ValueForm {
+ public:
+  SqliteBindForm(RecordView record, TextConverter& texts)
+      : record_(record), texts_(texts), sql_(SqlDialect::kSqlite) {}
+
+  void Null(std::string& out) override { AppendBoundNull(out); }
+  void Text(std::string& out, std::string_view stored, const Column& column) override {
+    const SqlPlace place = Place(column);
+    const std::optional<std::string_view> text = texts_.Utf8(stored, place.record);
+    if (!text) RefuseSqlValue(place, std::string("the text ") + kNotUtf8);
+    AppendBoundBytes(out, BoundType::kText, *text);
+  }
+  void Binary(std::string& out, std::string_view bytes) override { AppendBoundBytes(out, BoundType::kBlob, bytes); }
+  void Boolean(std::string& out, bool value) override { AppendBoundInteger(out, value ? 1 : 0); }
+  void Integer(std::string& out, std::int64_t value) override { AppendBoundInteger(out, value); }
+  void UnsignedLarge(std::string& out, std::uint64_t value) override {
+    // A TEXT column keeps every digit of the values above 2^63.
+    scratch_.clear();
+    AppendUnsigned64(scratch_, value);
+    AppendBoundBytes(out, BoundType::kText, scratch_);
+  }
+  void Float(std::string& out, double value, const Column& column) override {
+    sql_.CheckFloat(value, Place(column));
+    AppendBoundReal(out, WithoutNegativeZero(value));
+  }
+  void Currency(std::string& out, double value, const Column& column) override {
+    sql_.CheckCurrency(value, Place(column));
+    AppendBoundReal(out, WithoutNegativeZero(value));
+  }
+  void Bcd(std::string& out, FieldBytes raw, const Column&) override {
+    // SQLite has no exact decimal: its NUMERIC column makes a number of the
+    // exact digits, as it does of the literal in a script.
+    AppendBoundBytes(out, BoundType::kText, BcdDigits(raw));
+  }
+  void DateTime(std::string& out, const DayMs& parts, const Column& column) override {
+    const SqlKind kind = SqlKindOf(column.kind);
+    sql_.CheckDayMs(kind, parts, Place(column));
+    scratch_.clear();
+    AppendIsoDateTime(scratch_, column.kind, parts);
+    AppendBoundBytes(out, BoundType::kText, scratch_);
+  }
+
+ private:
+  SqlPlace Place(const Column& column) const { return {RecordOf(record_, column), column.name}; }
+  // A script's -0 is the integer 0 to SQLite, which its REAL column keeps as
+  // 0.0.
+  static double WithoutNegativeZero(double value) { return value == 0 ? 0.0 : value; }
+
+  RecordView record_;
+  TextConverter& texts_;
+  SqlValueWriter sql_;
+  std::string scratch_;
+};
+
 // JSON Lines values: NULL as null, texts as JSON strings (UTF-8, so a text
 // that is not UTF-8 without a code page ends the run, as in a SQL script),
 // every number with all its digits, Booleans as true and false, dates and
@@ -235,6 +296,7 @@ class JsonForm final : public ValueForm {
 }  // namespace
 
 std::unique_ptr<ValueForm> MakeValueForm(const RunSettings& settings, RecordView record, TextConverter& texts) {
+  if (settings.Db) return std::make_unique<SqliteBindForm>(record, texts);
   if (settings.Sql) return std::make_unique<SqlForm>(record, texts, *settings.Sql);
   if (settings.Json) return std::make_unique<JsonForm>(record, texts);
   if (settings.Csv) return std::make_unique<CsvForm>(record, texts, settings.Delimiter);

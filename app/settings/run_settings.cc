@@ -55,6 +55,15 @@ RunSettings ParseSwitches(const std::vector<std::string>& params) {
         throw EConvertError("Unknown SQL dialect \"" + value_after(5) +
                             "\": use /sql=sqlite, /sql=postgres or /sql=mysql.");
       }
+    } else if (StartsWith(upper, "/DB=")) {
+      s.Db = SqlDialectNamed(value_after(4));
+      if (s.Db != SqlDialect::kSqlite) {
+        throw EConvertError("Unknown database \"" + value_after(4) +
+                            "\": /db= writes into a SQLite database (/db=sqlite); for PostgreSQL or MySQL write a "
+                            "script with /sql=postgres or /sql=mysql and pipe it into psql or mariadb.");
+      }
+    } else if (upper == "/REPLACE") {
+      s.Replace = true;
     } else if (StartsWith(upper, "/THREADS=")) {
       const auto threads = ScanInteger(value_after(9), IntegerSyntax{});
       if (!threads || *threads < 1 || *threads > kMaxThreads) {
@@ -84,6 +93,16 @@ RunSettings ParseSwitches(const std::vector<std::string>& params) {
     } else if (StartsWith(upper, "/WHERE=")) {
       s.FilterText = value_after(7);
     }
+  }
+  if (s.Db) {
+    // A database takes the rows of the script of its own dialect, without
+    // the script.
+    if (s.TargetFile == kStandardOutputName) {
+      throw EConvertError("/db=sqlite writes a database file, not standard output: name the database file as the "
+                          "target, or write a script with /sql=sqlite.");
+    }
+    s.Sql = s.Db;
+    s.Json = false;
   }
   if (s.Json && !s.Sql) {
     // JSON Lines have a shape of their own; a /csv beside /json is dropped.

@@ -36,6 +36,14 @@ struct RunSettings {
   // ended by LF.  /h, /f, /fixed, /delimiter, /qualifier, /recordseparator
   // and /csv do not apply; /sql= goes before it.
   bool Json = false;
+  // The rows straight into a database file of this kind (only SQLite), one
+  // table a table file, instead of a script that a client loads: the
+  // script's table, columns and values in that dialect, which Sql names too.
+  // /sql=, /json and the layout switches do not apply.
+  std::optional<SqlDialect> Db;
+  // With Db: a table that the database has already is dropped first,
+  // instead of refusing it.
+  bool Replace = false;
   // A description of the table (or of every table of a folder) instead of
   // its records: for people, or with /json as one JSON document.
   bool Info = false;
