@@ -216,5 +216,58 @@ TEST_F(SqlScripts, FolderOfTablesGivesAScriptEach) {
   EXPECT_NE(ReadFile(Path("out/Orders.sql")).find("CREATE TABLE \"Orders\""), std::string::npos);
 }
 
+// A folder's scripts may go to standard output one after the other, to be
+// piped into a database's client: the same scripts as the folder's files.
+TEST_F(SqlScripts, FolderStreamsItsScriptsOneAfterAnother) {
+  std::filesystem::create_directories(Path("db"));
+  Write(IdName(), "db/People.dat");
+  Write(Small(), "db/Orders.DAT");
+  const RunResult files = Run({Arg("db"), Arg("out"), "/sql=postgres"}, "out/People.sql");
+  ASSERT_EQ(files.status, 0) << files.errors;
+  const RunResult stream = Run({Arg("db"), "-", "/sql=postgres"}, "none");
+  ASSERT_EQ(stream.status, 0) << stream.errors;
+  EXPECT_EQ(stream.output, ReadFile(Path("out/Orders.sql")) + ReadFile(Path("out/People.sql")));
+  EXPECT_EQ(stream.errors, "");
+
+  const RunResult text = Run({Arg("db"), "-", "/csv"}, "none");
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.output, "");
+  EXPECT_NE(text.errors.find("A folder of tables cannot go to standard output: name a target folder, or write SQL "
+                             "scripts with /sql=, which go to standard output one after the other."),
+            std::string::npos)
+      << text.errors;
+}
+
+// A script whose table fails part-way ends its rows and rolls back, so that
+// a client reading on (the next table's script in a stream) runs nothing of
+// it inside that transaction.
+TEST_F(SqlScripts, ScriptThatFailsEndsWithRollback) {
+  TableDef t;
+  t.fields = {{"Id", kInteger}, {"Name", kString, 0, 10}};
+  t.records = {{0, {Value::Int32(1), Value::Str("Ann")}}, {0, {Value::Int32(2), Value::Str("M\xFCller")}}};
+  struct Case {
+    const char* dialect;
+    std::string script;
+  };
+  const Case cases[] = {
+      {"sqlite",
+       "BEGIN TRANSACTION;\nCREATE TABLE \"t\" (\n  \"Id\" INTEGER,\n  \"Name\" TEXT\n);\n"
+       "INSERT INTO \"t\" (\"Id\", \"Name\") VALUES\n(1,'Ann');\nROLLBACK;\n"},
+      {"postgres",
+       "SET client_encoding = 'UTF8';\nBEGIN;\nCREATE TABLE \"t\" (\n  \"Id\" INTEGER,\n  \"Name\" VARCHAR(10)\n);\n"
+       "COPY \"t\" (\"Id\", \"Name\") FROM stdin;\n1\tAnn\n\\.\nROLLBACK;\n"},
+      {"mysql",
+       "SET NAMES utf8mb4;\nSET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION';\n"
+       "CREATE TABLE `t` (\n  `Id` INT,\n  `Name` VARCHAR(10)\n) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;\n"
+       "START TRANSACTION;\nINSERT INTO `t` (`Id`, `Name`) VALUES\n(1,'Ann');\nROLLBACK;\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = ToSql(t, c.dialect);
+    EXPECT_EQ(r.status, 1) << c.dialect;
+    EXPECT_EQ(r.target, c.script) << c.dialect;
+    EXPECT_NE(r.output.find("Record 2, field \"Name\": the text is not valid UTF-8"), std::string::npos) << r.output;
+  }
+}
+
 }  // namespace
 }  // namespace tabdump

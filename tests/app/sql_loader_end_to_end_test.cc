@@ -395,5 +395,71 @@ TEST_F(SqlLoader, ManyRecordsWithAFilterLoadCompletely) {
   }
 }
 
+// A folder as one stream of scripts into each client, as a user pipes it:
+// tabdump shop - /sql=... | client.  The table that fails in the middle of
+// the stream is rolled back (MySQL keeps the empty table its CREATE TABLE
+// committed), and the tables after it are there whole.
+class FolderStream : public SqlLoader {
+ protected:
+  // stream_a (3 rows), stream_b (its 2nd of 3 records not UTF-8), stream_c
+  // (2 rows), as one stream in stream.sql.
+  void MakeStream(const std::string& dialect) {
+    fs::create_directories(Path("shop"));
+    auto table = [](int rows) {
+      TableDef t;
+      t.fields = {{"N", kInteger}, {"Name", kString, 0, 10}};
+      for (int i = 1; i <= rows; ++i) t.records.push_back({0, {Value::Int32(i), Value::Str("n" + std::to_string(i))}});
+      return t;
+    };
+    WriteTable(table(3), Path("shop/stream_a.dat"));
+    TableDef bad = table(3);
+    bad.records[1].values[1] = Value::Str("M\xFCller");
+    WriteTable(bad, Path("shop/stream_b.dat"));
+    WriteTable(table(2), Path("shop/stream_c.dat"));
+    const RunResult r = Run({Arg("shop"), "-", "/sql=" + dialect}, "none");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("stream_b.dat:" + kLineEnd), std::string::npos) << r.errors;
+    std::ofstream(Path("stream.sql"), std::ios::binary) << r.output;
+  }
+};
+
+TEST_F(FolderStream, IntoSqlite) {
+  TABDUMP_NEED_SQLITE();
+  MakeStream("sqlite");
+  const CommandResult load =
+      RunCommand(QuoteForShell(SqliteProgram()) + " -bail " + QuoteForShell(Path("s.db")) + " <" + QuoteForShell(Path("stream.sql")));
+  ASSERT_EQ(load.status, 0) << load.errors;
+  const SqliteRows rows = RunSqlite(Path("s.db"),
+                                    "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master ORDER BY 1);\n"
+                                    "SELECT count(*) FROM stream_a; SELECT count(*) FROM stream_c;");
+  ASSERT_TRUE(rows.ok) << rows.errors;
+  EXPECT_EQ(rows.rows, (std::vector<std::vector<std::string>>{{"stream_a stream_c"}, {"3"}, {"2"}}));
+}
+
+TEST_F(FolderStream, IntoPostgres) {
+  TABDUMP_NEED_POSTGRES(server);
+  MakeStream("postgres");
+  ASSERT_EQ(server->Sql("DROP TABLE IF EXISTS stream_a, stream_b, stream_c;").status, 0);
+  const CommandResult load = server->Sql(ReadFile(Path("stream.sql")));
+  ASSERT_EQ(load.status, 0) << load.errors;
+  const PgRows rows = server->Query(
+      "SELECT to_regclass('stream_b') IS NULL, (SELECT count(*) FROM stream_a), (SELECT count(*) FROM stream_c);");
+  ASSERT_TRUE(rows.ok) << rows.errors;
+  EXPECT_EQ(rows.rows, (std::vector<PgRow>{{"t", "3", "2"}}));
+}
+
+TEST_F(FolderStream, IntoMariaDb) {
+  TABDUMP_NEED_MARIADB(server);
+  MakeStream("mysql");
+  const std::string database = server->NewDatabase();
+  const CommandResult load = server->Sql(ReadFile(Path("stream.sql")), database);
+  ASSERT_EQ(load.status, 0) << load.errors;
+  const MariaDbRows rows = server->Query(
+      "SELECT (SELECT count(*) FROM stream_a), (SELECT count(*) FROM stream_b), (SELECT count(*) FROM stream_c);",
+      database);
+  ASSERT_TRUE(rows.ok) << rows.errors;
+  EXPECT_EQ(rows.rows, (std::vector<MariaDbRow>{{"3", "0", "2"}}));
+}
+
 }  // namespace
 }  // namespace tabdump
