@@ -67,6 +67,14 @@ report_both "tabdump /json" "$work/j.jsonl" "$tabdump" "$work/t.dat" "$work/j.js
 report_both "tabdump /sql=postgres" "$work/p.sql" "$tabdump" "$work/t.dat" "$work/p.sql" /sql=postgres
 report_both "tabdump /sql=sqlite" "$work/s.sql" "$tabdump" "$work/t.dat" "$work/s.sql" /sql=sqlite
 report_both "tabdump filter" "$work/c.txt" "$tabdump" "$work/t.dat" "$work/c.txt" '/where=(amount > 0) AND (active = "1")'
+# Into a new SQLite database: straight in with /db=sqlite, against the
+# pipeline a user would otherwise run (the script into the sqlite3 shell).
+report "tabdump /db=sqlite, 1 thread" "$work/n.db" \
+  sh -c "rm -f '$work/n.db' && '$tabdump' '$work/t.dat' '$work/n.db' /db=sqlite /threads=1"
+report "tabdump /db=sqlite, $cores threads" "$work/n.db" \
+  sh -c "rm -f '$work/n.db' && '$tabdump' '$work/t.dat' '$work/n.db' /db=sqlite /threads=$cores"
+report "tabdump /sql=sqlite | sqlite3, 1 thread" "$work/p.db" \
+  bash -c "set -o pipefail; rm -f '$work/p.db' && '$tabdump' '$work/t.dat' - /sql=sqlite /threads=1 | sqlite3 '$work/p.db'"
 report "sqlite3 -csv" "$work/d.csv" sh -c "sqlite3 -csv '$work/rows.db' 'SELECT * FROM rows' > '$work/d.csv'"
 report "dd (same bytes as tabdump)" "$work/e.txt" dd if="$work/a.txt" of="$work/e.txt" bs=1M
 
@@ -122,5 +130,8 @@ for threads in 1 "$cores"; do
   printf 'tabdump%s / dd speed:             %5.2fx\n' "$suffix" \
     "$(echo "${seconds[dd (same bytes as tabdump)]} / ${seconds[tabdump$suffix]}" | bc -l)"
 done
+# The goal for /db=sqlite: at least twice as fast as the pipeline.
+printf 'tabdump /db=sqlite / the pipeline speed: %5.2fx\n' \
+  "$(echo "${seconds[tabdump /sql=sqlite | sqlite3, 1 thread]} / ${seconds[tabdump /db=sqlite, 1 thread]}" | bc -l)"
 printf 'all cores / one thread:                  %5.2fx\n' \
   "$(echo "${seconds[tabdump, 1 thread]} / ${seconds[tabdump, $cores threads]}" | bc -l)"

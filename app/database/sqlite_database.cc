@@ -49,7 +49,10 @@ void SqliteDatabase::RefuseUnusable(const std::string& file) {
 
 SqliteDatabase::SqliteDatabase(const std::string& file) : api(sqlite::Library()), file_(file) {
   RefuseNoDatabase(file);
-  const int status = api.open_v2(file.c_str(), &handle, sqlite::kOpenReadWrite | sqlite::kOpenCreate, nullptr);
+  // One thread at a time uses the connection (the one that puts the rows
+  // out), so the library's own locking of it can go.
+  const int status = api.open_v2(file.c_str(), &handle,
+                                 sqlite::kOpenReadWrite | sqlite::kOpenCreate | sqlite::kOpenNoMutex, nullptr);
   if (status != sqlite::kOk) {
     const std::string why = handle != nullptr ? api.errmsg(handle) : "out of memory";
     api.close_v2(handle);
@@ -113,8 +116,8 @@ SqliteTableLoad::~SqliteTableLoad() {
 }
 
 void SqliteTableLoad::Bind(int index, const BoundValue& value) {
-  // Texts and BLOBs are copied by the library: the row they lie in is
-  // reused for the next one.
+  // Texts and BLOBs are used where they lie in the row, which lasts until
+  // the row is inserted; Put unbinds them before it returns.
   int status = sqlite::kOk;
   switch (value.type) {
     case BoundType::kNull: status = api_.bind_null(insert_, index); break;
@@ -123,12 +126,12 @@ void SqliteTableLoad::Bind(int index, const BoundValue& value) {
     case BoundType::kText:
       // A null pointer would bind NULL, not the empty text.
       status = api_.bind_text64(insert_, index, value.bytes.empty() ? "" : value.bytes.data(), value.bytes.size(),
-                                sqlite::kTransient, sqlite::kUtf8);
+                                sqlite::kStatic, sqlite::kUtf8);
       break;
     case BoundType::kBlob:
       status = value.bytes.empty() ? api_.bind_zeroblob(insert_, index, 0)
                                    : api_.bind_blob64(insert_, index, value.bytes.data(), value.bytes.size(),
-                                                      sqlite::kTransient);
+                                                      sqlite::kStatic);
       break;
   }
   if (status != sqlite::kOk) database_.Fail("taking a value");
@@ -138,8 +141,10 @@ void SqliteTableLoad::Put(std::string_view row) {
   BoundRowReader values(row);
   BoundValue value;
   for (int index = 1; values.Next(value); ++index) Bind(index, value);
-  if (api_.step(insert_) != sqlite::kDone) database_.Fail("inserting a row");
+  const int status = api_.step(insert_);
   api_.reset(insert_);
+  api_.clear_bindings(insert_);
+  if (status != sqlite::kDone) database_.Fail("inserting a row");
 }
 
 void SqliteTableLoad::Commit() {

@@ -30,7 +30,8 @@ constexpr const char* kMissing =
 #if defined(TABDUMP_HAVE_SQLITE_HEADER)
 // The declarations above against the library's own header.
 static_assert(kOk == SQLITE_OK && kRow == SQLITE_ROW && kDone == SQLITE_DONE);
-static_assert(kOpenReadWrite == SQLITE_OPEN_READWRITE && kOpenCreate == SQLITE_OPEN_CREATE);
+static_assert(kOpenReadWrite == SQLITE_OPEN_READWRITE && kOpenCreate == SQLITE_OPEN_CREATE &&
+              kOpenNoMutex == SQLITE_OPEN_NOMUTEX);
 static_assert(kUtf8 == SQLITE_UTF8);
 #define TABDUMP_SAME_TYPE(member, function) static_assert(std::is_same_v<decltype(Api::member), decltype(&function)>)
 TABDUMP_SAME_TYPE(open_v2, sqlite3_open_v2);
@@ -42,6 +43,7 @@ TABDUMP_SAME_TYPE(prepare_v2, sqlite3_prepare_v2);
 TABDUMP_SAME_TYPE(step, sqlite3_step);
 TABDUMP_SAME_TYPE(reset, sqlite3_reset);
 TABDUMP_SAME_TYPE(finalize, sqlite3_finalize);
+TABDUMP_SAME_TYPE(clear_bindings, sqlite3_clear_bindings);
 TABDUMP_SAME_TYPE(bind_null, sqlite3_bind_null);
 TABDUMP_SAME_TYPE(bind_int64, sqlite3_bind_int64);
 TABDUMP_SAME_TYPE(bind_double, sqlite3_bind_double);
@@ -84,6 +86,7 @@ Loaded LoadSqlite() {
       Find(lib, api.extended_errcode, "sqlite3_extended_errcode") &&
       Find(lib, api.prepare_v2, "sqlite3_prepare_v2") && Find(lib, api.step, "sqlite3_step") &&
       Find(lib, api.reset, "sqlite3_reset") && Find(lib, api.finalize, "sqlite3_finalize") &&
+      Find(lib, api.clear_bindings, "sqlite3_clear_bindings") &&
       Find(lib, api.bind_null, "sqlite3_bind_null") && Find(lib, api.bind_int64, "sqlite3_bind_int64") &&
       Find(lib, api.bind_double, "sqlite3_bind_double") && Find(lib, api.bind_text64, "sqlite3_bind_text64") &&
       Find(lib, api.bind_blob64, "sqlite3_bind_blob64") && Find(lib, api.bind_zeroblob, "sqlite3_bind_zeroblob") &&

@@ -27,9 +27,12 @@ inline constexpr int kRow = 100;
 inline constexpr int kDone = 101;
 inline constexpr int kOpenReadWrite = 0x00000002;
 inline constexpr int kOpenCreate = 0x00000004;
+inline constexpr int kOpenNoMutex = 0x00008000;
 inline constexpr unsigned char kUtf8 = 1;
 // The library copies what it is given right away.
 inline const Destructor kTransient = reinterpret_cast<Destructor>(static_cast<std::intptr_t>(-1));
+// The library uses what it is given where it lies, until it is bound anew.
+inline constexpr Destructor kStatic = nullptr;
 
 struct Api {
   int (*open_v2)(const char* filename, sqlite3** db, int flags, const char* vfs);
@@ -42,6 +45,7 @@ struct Api {
   int (*step)(sqlite3_stmt* statement);
   int (*reset)(sqlite3_stmt* statement);
   int (*finalize)(sqlite3_stmt* statement);
+  int (*clear_bindings)(sqlite3_stmt* statement);
   int (*bind_null)(sqlite3_stmt* statement, int index);
   int (*bind_int64)(sqlite3_stmt* statement, int index, Int64 value);
   int (*bind_double)(sqlite3_stmt* statement, int index, double value);
