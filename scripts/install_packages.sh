@@ -6,7 +6,9 @@
 #   scripts/install_packages.sh GROUP...
 #
 # Groups:
-#   build    cmake, g++ and make: enough to build tabdump
+#   build    cmake, g++, make and SQLite's library and header: enough to
+#            build tabdump (/db=sqlite loads the library when it runs; the
+#            header lets the build check the functions it declares)
 #   test     the build group, GoogleTest and the tools the tests drive
 #            (sqlite3 and the PostgreSQL server, which load the CSV output;
 #            the MariaDB server and client, which load the SQL scripts;
@@ -64,6 +66,7 @@ for group in "$@"; do
       need plain cmake have_command cmake
       need plain g++ have_command g++
       need plain make have_command make
+      need plain libsqlite3-dev test -f /usr/include/sqlite3.h
       if [ "$group" = test ]; then
         need plain libgtest-dev test -f /usr/include/gtest/gtest.h
         need plain sqlite3 have_command sqlite3

@@ -59,8 +59,11 @@ SqliteDatabase::SqliteDatabase(const std::string& file) : api(sqlite::Library())
     handle = nullptr;
     throw EFCreateError("Cannot open the database " + file + ": " + why + ".");
   }
-  // Another program using the database may hold it for a moment.
-  Execute("PRAGMA busy_timeout = 5000;");
+  // Another program using the database may hold it for a moment.  Each
+  // commit reaches the disk before the next table begins, so that a machine
+  // that loses power keeps every table committed; the journal mode stays the
+  // database's own.
+  Execute("PRAGMA busy_timeout = 5000; PRAGMA synchronous = FULL;");
 }
 
 SqliteDatabase::~SqliteDatabase() {

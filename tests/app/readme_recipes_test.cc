@@ -283,6 +283,20 @@ std::vector<ReadmeRecipes::Check> ReadmeRecipes::Checks() {
                             "\"0\";\"Prefers email.\"\r\n"),
                    std::string::npos) << csv;
        }},
+      {"shop.sqlite /db=sqlite", "", false,
+       [](ReadmeRecipes&, const Ran& ran) {
+         EXPECT_EQ(ran.result.output, "5|1332.33\n");
+         EXPECT_EQ(SqliteValues(ran.dir + "/shop.sqlite", "SELECT group_concat(Name, '|'), typeof(Id) FROM customers;"),
+                   (std::vector<std::string>{kNames, "integer"}));
+       }},
+      {". - /sql=postgres", "", true,
+       [](ReadmeRecipes& t, const Ran&) {
+         EXPECT_EQ(t.PostgresValues("SELECT count(*), sum(\"Credit\"), string_agg(\"Name\", '|' ORDER BY \"Id\") FROM customers;"),
+                   (std::vector<std::string>{"5", "1332.3300", kNames}));
+         EXPECT_EQ(t.MariaDbValues("SELECT COUNT(*), SUM(`Credit`), GROUP_CONCAT(`Name` ORDER BY `Id` SEPARATOR '|') "
+                                "FROM customers;"),
+                   (std::vector<std::string>{"5", "1332.3300", kNames}));
+       }},
       {"/sql=sqlite", "", false,
        [](ReadmeRecipes& t, const Ran& ran) {
          EXPECT_EQ(SqliteValues(ran.dir + "/shop.db", "SELECT count(*), sum(Credit), group_concat(Name, '|') FROM customers;"),

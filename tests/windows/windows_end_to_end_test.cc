@@ -419,5 +419,20 @@ TEST_F(WindowsEndToEnd, CodePageTablesAgreeWithWindows) {
   EXPECT_EQ(r.output, "19 code pages agree with Windows\r\n") << r.output;
 }
 
+
+// Wine has no winsqlite3.dll, the SQLite that Windows 10 and later ship:
+// /db=sqlite says so and points at the script, and makes no file.
+TEST_F(WindowsEndToEnd, DatabaseWithoutWinsqlite3IsExplained) {
+  Write(IdName());
+  const RunResult r = Run({Arg("t.dat"), Arg("t.db"), "/db=sqlite"}, "t.db");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("/db=sqlite needs winsqlite3.dll, the SQLite library that Windows 10 and later ship, and "
+                          "this system has none (or an older one): write a script with /sql=sqlite instead and load "
+                          "it with sqlite3.exe."),
+            std::string::npos)
+      << r.output;
+  EXPECT_FALSE(std::filesystem::exists(Path("t.db")));
+}
+
 }  // namespace
 }  // namespace tabdump
