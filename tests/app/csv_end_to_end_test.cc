@@ -307,7 +307,9 @@ TEST_F(EndToEnd, FolderOfTables) {
   const RunResult piped = Run({Arg("db"), "-"}, "none");
   EXPECT_EQ(piped.status, 1);
   EXPECT_TRUE(piped.errors.ends_with(
-      "." + kLineEnd + "A folder of tables cannot go to standard output: name a target folder." + kLineEnd))
+      "." + kLineEnd +
+      "A folder of tables cannot go to standard output: name a target folder, or write SQL scripts with /sql=, "
+      "which go to standard output one after the other." + kLineEnd))
       << piped.errors;
 }
 

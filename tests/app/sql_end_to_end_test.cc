@@ -228,14 +228,6 @@ TEST_F(SqlScripts, FolderStreamsItsScriptsOneAfterAnother) {
   ASSERT_EQ(stream.status, 0) << stream.errors;
   EXPECT_EQ(stream.output, ReadFile(Path("out/Orders.sql")) + ReadFile(Path("out/People.sql")));
   EXPECT_EQ(stream.errors, "");
-
-  const RunResult text = Run({Arg("db"), "-", "/csv"}, "none");
-  EXPECT_EQ(text.status, 1);
-  EXPECT_EQ(text.output, "");
-  EXPECT_NE(text.errors.find("A folder of tables cannot go to standard output: name a target folder, or write SQL "
-                             "scripts with /sql=, which go to standard output one after the other."),
-            std::string::npos)
-      << text.errors;
 }
 
 // A script whose table fails part-way ends its rows and rolls back, so that
