@@ -144,10 +144,9 @@ void SqliteTableLoad::Put(std::string_view row) {
   BoundRowReader values(row);
   BoundValue value;
   for (int index = 1; values.Next(value); ++index) Bind(index, value);
-  const int status = api_.step(insert_);
+  if (api_.step(insert_) != sqlite::kDone) database_.Fail("inserting a row");
   api_.reset(insert_);
   api_.clear_bindings(insert_);
-  if (status != sqlite::kDone) database_.Fail("inserting a row");
 }
 
 void SqliteTableLoad::Commit() {

@@ -209,6 +209,17 @@ TEST_F(Database, RefusalsLeaveTheTargetAsItWas) {
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(Path("new.db"))) << c.switches[0];
   }
+  // SQLite's own refusal, in its words, leaves the database as it was.
+  ASSERT_TRUE(RunSqlite(Path("other.db"), "CREATE TABLE x (a); CREATE INDEX t ON x (a);").ok);
+  const std::string before = Dump("other.db");
+  const RunResult clash = Run({Arg("t.dat"), Arg("other.db"), "/db=sqlite"}, "other.db");
+  EXPECT_EQ(clash.status, 1);
+  EXPECT_NE(clash.output.find("The database " + Arg("other.db") +
+                              " failed while running SQL: there is already an index named t."),
+            std::string::npos)
+      << clash.output;
+  EXPECT_EQ(Dump("other.db"), before);
+
   const RunResult to_stdout = Run({Arg("t.dat"), "-", "/db=sqlite"}, "none");
   EXPECT_EQ(to_stdout.status, 1);
   EXPECT_EQ(to_stdout.output, "");
