@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +250,39 @@ TEST_F(Database, TableThatFailsIsRolledBackAndTheOthersGoOn) {
   EXPECT_EQ(replace.status, 1);
   EXPECT_EQ(Query("shop.db", "SELECT group_concat(Label, '|') FROM b;"), Rows({{"row 1|row 2"}}));
   EXPECT_EQ(Query("shop.db", "PRAGMA integrity_check;"), Rows({{"ok"}}));
+}
+
+// The losses are told as for every other output form, /strict refuses them
+// (the table rolled back), and a value SQLite cannot store ends the table
+// with the record and the field named.
+TEST_F(Database, WarningsStrictAndRefusedValuesAsInTheScript) {
+  TableDef memo;
+  memo.fields = {{"Id", kInteger}, {"Notes", kBlob, kSubMemo}};
+  memo.records = {{0, {Value::Int32(1), Value::Blob("lost")}}};
+  Write(memo);
+  std::filesystem::remove(Path("t.blb"));
+  const RunResult warned = Run({Arg("t.dat"), Arg("t.db"), "/db=sqlite"}, "t.db");
+  EXPECT_EQ(warned.status, 0) << warned.output;
+  EXPECT_EQ(warned.errors, "Warning: t.dat: the table has BLOB fields but its BLOB file t.blb is missing (1 value, "
+                           "the first in record 1); memo and BLOB fields are written empty." + kLineEnd);
+  EXPECT_EQ(Query("t.db", "SELECT Id, quote(Notes) FROM t;"), Rows({{"1", "''"}}));
+  const RunResult strict = Run({Arg("t.dat"), Arg("strict.db"), "/db=sqlite", "/strict"}, "strict.db");
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_NE(strict.output.find("t.blb is missing (1 value, the first in record 1); /strict ends the run."),
+            std::string::npos)
+      << strict.output;
+  EXPECT_EQ(Query("strict.db", "SELECT count(*) FROM sqlite_master;"), Rows({{"0"}}));
+
+  TableDef nan;
+  nan.fields = {{"Ratio", kFloat}};
+  nan.records = {{0, {Value::Float(1.5)}}, {0, {Value::Float(std::numeric_limits<double>::quiet_NaN())}}};
+  Write(nan, "nan.dat");
+  const RunResult refused = Run({Arg("nan.dat"), Arg("t.db"), "/db=sqlite"}, "t.db");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find("Record 2, field \"Ratio\": NaN (not a number) cannot be stored in SQLite."),
+            std::string::npos)
+      << refused.output;
+  EXPECT_EQ(Query("t.db", "SELECT name FROM sqlite_master;"), Rows({{"t"}}));
 }
 
 // A run killed while a large table goes in leaves a database that opens and
