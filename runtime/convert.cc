@@ -43,6 +43,32 @@ void AppendInt64(std::string& out, std::int64_t value) {
 namespace {
 
 constexpr double kExactPowersOf10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+constexpr std::uint64_t kExactIntegerPowersOf10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+// "00" to "99", so that two digits cost one copy.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal digits of `value`, at least `width` of them (zeros in front),
+// written backwards so that they end where `end` points; the first of them.
+char* PutDigitsBefore(char* end, std::uint64_t value, int width) {
+  char* p = end;
+  while (value >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * value, 2);
+  } else {
+    *--p = static_cast<char>('0' + value);
+  }
+  while (end - p < width) *--p = '0';
+  return p;
+}
 
 // Values with a few decimals, the usual content of tables, written without
 // the general algorithm: the digits N and the scale k are right when N / 10^k
@@ -55,20 +81,24 @@ bool AppendShortDecimal(std::string& out, double value, char point) {
     const double scaled = magnitude * kExactPowersOf10[k];
     if (scaled >= 1e15) return false;
     const double n = std::nearbyint(scaled);
+    // Where N / 10^k is the value, `scaled` lies within a few units of its
+    // last place of N: a scale that misses by more is passed over without
+    // the division.
+    if (std::fabs(n - scaled) > scaled * 1e-12) continue;
     if (n / kExactPowersOf10[k] != magnitude) continue;
     auto digits = static_cast<std::uint64_t>(n);
     char buf[24];
     char* end = buf + sizeof buf;
     char* p = end;
-    for (int i = 0; i < k; ++i) {
-      *--p = static_cast<char>('0' + digits % 10);
-      digits /= 10;
+    if (k > 0) {
+      // The fraction's digits, then the point; trailing zeros cannot occur,
+      // since the smallest scale that gives the value back is taken.
+      const std::uint64_t scale = kExactIntegerPowersOf10[k];
+      p = PutDigitsBefore(p, digits % scale, k);
+      *--p = point;
+      digits /= scale;
     }
-    if (k > 0) *--p = point;
-    do {
-      *--p = static_cast<char>('0' + digits % 10);
-      digits /= 10;
-    } while (digits != 0);
+    p = PutDigitsBefore(p, digits, 1);
     if (value < 0) *--p = '-';
     out.append(p, static_cast<std::size_t>(end - p));
     return true;
@@ -123,12 +153,6 @@ void AppendCurrency(std::string& out, Currency value, const FormatSettings& fs) 
 }
 
 namespace {
-
-// "00" to "99", so that two digits cost one copy.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 char* PutTwo(char* p, int value) {
   std::memcpy(p, kDigitPairs + 2 * value, 2);
@@ -189,6 +213,7 @@ struct CompiledPattern {
   std::string source;
   std::vector<Part> parts;
   bool numbers_of_the_date = false;  // only year, month, day and literals
+  bool uses_the_date = false;        // some part of the date
   DayTextCache days;                 // when numbers_of_the_date
 };
 
@@ -217,10 +242,13 @@ void Compile(CompiledPattern& compiled, const std::string& pattern) {
   }
   flush();
   compiled.numbers_of_the_date = true;
+  compiled.uses_the_date = false;
   for (const auto& part : compiled.parts) {
-    if (part.conversion != 0 && std::string_view("Yymde").find(part.conversion) == std::string_view::npos) {
+    if (part.conversion == 0) continue;
+    if (std::string_view("Yymde").find(part.conversion) == std::string_view::npos) {
       compiled.numbers_of_the_date = false;
     }
+    if (std::string_view("YymdebhB").find(part.conversion) != std::string_view::npos) compiled.uses_the_date = true;
   }
   compiled.days.Clear();
 }
@@ -327,9 +355,20 @@ void AppendDateOfDay(PatternWriter& w, const DayMs& parts, const FormatSettings&
   w.Text(text);
 }
 
-void AppendTimePattern(PatternWriter& w, const Date& d, const TimeOfDay& t, const FormatSettings& fs) {
+CompiledPattern& TimePattern(const FormatSettings& fs) {
   thread_local CompiledPattern cache;
-  AppendPattern(w, CompiledFor(fs.time_format, cache), d, t, fs);
+  return CompiledFor(fs.time_format, cache);
+}
+
+void AppendTimePattern(PatternWriter& w, const Date& d, const TimeOfDay& t, const FormatSettings& fs) {
+  AppendPattern(w, TimePattern(fs), d, t, fs);
+}
+
+// The time of a date-time in the time format; its date is worked out only
+// for a format that shows some of it.
+void AppendTimeOfDay(PatternWriter& w, const DayMs& parts, const FormatSettings& fs) {
+  const CompiledPattern& pattern = TimePattern(fs);
+  AppendPattern(w, pattern, pattern.uses_the_date ? DecodeDate(parts) : Date{}, DecodeTime(parts), fs);
 }
 
 DayMs SplitOrThrow(double value) {
@@ -367,7 +406,7 @@ void AppendDateTime(std::string& out, const DayMs& parts, const FormatSettings& 
     w.Commit(p + 1);
   }
   // Midnight of 1899-12-30 is the time-of-day value zero: write it as a time.
-  if (has_time || !has_date) AppendTimePattern(w, DecodeDate(parts), DecodeTime(parts), fs);
+  if (has_time || !has_date) AppendTimeOfDay(w, parts, fs);
 }
 
 void AppendVarText(std::string& out, const Variant& value, const FormatSettings& fs) {
