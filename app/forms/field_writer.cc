@@ -87,6 +87,10 @@ void WriteDateTime(ValueForm& form, std::string& out, const Column& column, cons
   form.DateTime(out, *parts, column);
 }
 
+void WriteDeletedFlag(ValueForm& form, std::string& out, const Column&, const RecordView& record) {
+  form.Boolean(out, record.Deleted());
+}
+
 ValueWriter WriterOf(FieldKind kind) {
   switch (kind) {
     case FieldKind::kString: return WriteString;
@@ -125,6 +129,30 @@ std::vector<Column> SelectColumns(TDBISAM& reader, const std::string& field_list
     columns.push_back(std::move(column));
   }
   return columns;
+}
+
+std::string DeletedFlagName(std::span<const TDBISAMFieldInfo> fields) {
+  auto taken = [&](const std::string& name) {
+    for (const TDBISAMFieldInfo& field : fields) {
+      if (EqualsIgnoreAsciiCase(field.Name(), name)) return true;
+    }
+    return false;
+  };
+  std::string name = "_deleted";
+  // At most as many names are taken as there are fields, so this ends.
+  for (std::size_t n = 2; taken(name); ++n) name = "_deleted" + std::to_string(n);
+  return name;
+}
+
+Column DeletedFlagColumn(std::span<const TDBISAMFieldInfo> fields) {
+  // Its place is past the table's fields, where the record has no field and
+  // so nothing that another routine could read as its value.
+  Column column{static_cast<std::int32_t>(fields.size()), {}, FieldKind::kBoolean, DeletedFlagName(fields), 0, false,
+                1, WriteDeletedFlag};
+  // A Boolean's type code, for the type line (/f) and the SQL column.
+  column.info.Raw[dbisam_layout::kFieldTypeOffset] = dbisam_layout::kBoolean;
+  column.width = static_cast<int>(column.name.size());
+  return column;
 }
 
 FieldWriter::FieldWriter(const RunSettings& settings, std::optional<CodePage> code_page, RecordView record)

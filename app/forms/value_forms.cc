@@ -32,6 +32,12 @@ std::optional<std::string_view> TextConverter::Utf8(std::string_view stored, std
   return stored;
 }
 
+void ValueForm::NoteTimeBeyondDay(const DayMs& parts, const Column& column, const RecordView& record) {
+  if (column.kind == FieldKind::kTime && parts.day_number != kDateDelta && times_beyond_day_ != nullptr) {
+    times_beyond_day_->Add(record.Number());
+  }
+}
+
 namespace {
 
 // The record a value of `column` belongs to; a field name belongs to none.
@@ -61,7 +67,10 @@ class TextForm final : public ValueForm {
     DecodeBcd(raw, scratch_);
     AppendVarText(out, scratch_);
   }
-  void DateTime(std::string& out, const DayMs& parts, const Column&) override { AppendDateTime(out, parts); }
+  void DateTime(std::string& out, const DayMs& parts, const Column& column) override {
+    NoteTimeBeyondDay(parts, column, record_);
+    AppendDateTime(out, parts);
+  }
 
  private:
   RecordView record_;
@@ -103,6 +112,7 @@ class CsvForm final : public ValueForm {
   void Currency(std::string& out, double value, const Column&) override { AppendCurrencyAmount(out, value); }
   void Bcd(std::string& out, FieldBytes raw, const Column&) override { out += BcdDigits(raw); }
   void DateTime(std::string& out, const DayMs& parts, const Column& column) override {
+    NoteTimeBeyondDay(parts, column, record_);
     AppendIsoDateTime(out, column.kind, parts);
   }
 
@@ -209,6 +219,7 @@ class JsonForm final : public ValueForm {
     out += digits;
   }
   void DateTime(std::string& out, const DayMs& parts, const Column& column) override {
+    NoteTimeBeyondDay(parts, column, record_);
     out += '"';
     AppendIsoDateTime(out, column.kind, parts);
     out += '"';

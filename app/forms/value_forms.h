@@ -74,6 +74,17 @@ class ValueForm {
   // Where the numbers that the form cannot hold, and so writes as NULL, are
   // counted from now on (JSON's NaN and infinities); other forms hold them all.
   virtual void CountUnwritableNumbersIn(LossCount&) {}
+  // Where the Time values of 24 hours or more are counted from now on: a
+  // time of day cannot show them, so the text, CSV and JSON forms write
+  // them in part (SQL's refuses them).
+  void CountTimesBeyondDayIn(LossCount& count) { times_beyond_day_ = &count; }
+
+ protected:
+  // Counts a value of a Time column that lies a day or more after midnight.
+  void NoteTimeBeyondDay(const DayMs& parts, const Column& column, const RecordView& record);
+
+ private:
+  LossCount* times_beyond_day_ = nullptr;
 };
 
 // The form of the run's settings (/sql=, /json, /csv, else the text output); the

@@ -3,7 +3,8 @@
 // records than the file holds, converted with 1, 2 and 7 threads, gives the
 // same target, the same standard output and error and the same exit status
 // — with a filter that fails at a late record, with the header's count
-// reached in the middle of the file, with /strict meeting a damaged BLOB late,
+// reached in the middle of the file (the rest accounted for, /allrecords,
+// /strict), with /strict meeting a damaged BLOB late,
 // and with a SQL script whose INSERT statements run across the chunks.
 #include <gtest/gtest.h>
 
@@ -91,16 +92,42 @@ TEST_F(Threads, HeaderCountReachedInTheMiddle) {
   int last = 0;
   for (int normal = 0; normal < 20'000;) normal += IsNormal(++last);
   ASSERT_EQ(last, 20'410);  // 210 multiples of 97, 202 of 101, 2 of both
+  // The rest of the file is accounted for: 2,061 multiples of 97 deleted,
+  // 1,980 multiples of 101 less the 20 of 9,797 damaged, and of the 195,979
+  // live records the 175,979 after record 20,410 not written.
+  const std::string summary =
+      "t.dat: 200,000 records read, 20,000 written, 2,061 deleted and 1,960 damaged skipped, 0 rejected by the "
+      "filter, 175,979 live past the header's count not written" + kLineEnd;
+  const std::string warning =
+      "Warning: t.dat: 175,979 live records lie past the 20,000 records the header counts (the first in record "
+      "20,411); they are not written; /allrecords writes them." + kLineEnd;
   std::string first;
   for (const int threads : {1, 2, 7}) {
     const RunResult r = Run({Arg("t.dat"), Arg("out.txt"), "/threads=" + std::to_string(threads), "/summary"});
     ASSERT_EQ(r.status, 0) << r.output << r.errors;
-    EXPECT_EQ(r.errors.substr(0, r.errors.find(" deleted")), "t.dat: 20,410 records read, 20,000 written, 210")
-        << threads << " threads";
+    EXPECT_EQ(r.errors, warning + summary) << threads << " threads";
     const std::size_t last_line = r.target.rfind("\r\n", r.target.size() - 3);
     EXPECT_EQ(r.target.substr(last_line + 2, 6), "20410\t") << threads << " threads";
     if (threads == 1) first = r.target;
     EXPECT_TRUE(r.target == first) << threads << " threads";
+  }
+  // /allrecords writes every live record, /strict refuses the stale count
+  // once the lines up to it are written, whatever the threads.
+  for (const int threads : {1, 2, 7}) {
+    const std::string n = "/threads=" + std::to_string(threads);
+    const RunResult all = Run({Arg("t.dat"), Arg("out.txt"), n, "/summary", "/allrecords", "/fields=Id"});
+    ASSERT_EQ(all.status, 0) << all.output << all.errors;
+    // (The damaged memo of record 180,001 is read, and told, though not written.)
+    EXPECT_TRUE(all.errors.ends_with(
+        "t.dat: 200,000 records read, 195,979 written, 2,061 deleted and 1,960 damaged skipped, 0 rejected by "
+        "the filter, 1 BLOB value damaged" + kLineEnd)) << threads << " threads\n" << all.errors;
+    EXPECT_TRUE(all.target.ends_with("\r\n199999\r\n200000\r\n")) << threads << " threads";
+    const RunResult strict = Run({Arg("t.dat"), Arg("out.txt"), n, "/strict", "/fields=Id"});
+    EXPECT_EQ(strict.status, 1) << threads << " threads";
+    EXPECT_TRUE(strict.output.ends_with(
+        "175,979 live records lie past the 20,000 records the header counts (the first in record 20,411); "
+        "/strict ends the run." + kLineEnd)) << strict.output;
+    EXPECT_TRUE(strict.target.ends_with("\r\n20410\r\n")) << threads << " threads";
   }
 }
 
