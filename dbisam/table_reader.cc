@@ -405,6 +405,20 @@ void TDBISAM::LoadFromFile(const std::string& name) {
 
 // ------------------------------------------------------------ records
 
+inline TZelRowStatus TDBISAM::CountRecord(std::uint8_t status_byte, std::size_t got) {
+  if (got < record_.size() && got > 0) {
+    LoadReport.PartialRecord = record_number_;
+    LoadReport.PartialRecordBytes = static_cast<std::int64_t>(got);
+  }
+  record_status_ = status_byte == kStatusDeleted   ? rsDeleted
+                   : status_byte == kStatusDamaged ? rsError
+                                                   : rsNormal;
+  ++(record_status_ == rsDeleted ? LoadReport.Deleted
+     : record_status_ == rsError ? LoadReport.Damaged
+                                 : LoadReport.Normal);
+  return record_status_;
+}
+
 bool TDBISAM::ReadRecord(std::int32_t index, std::int32_t row) {
   CurrentRecord = index;
   if (DataStream == nullptr || record_.empty()) return false;
@@ -423,20 +437,6 @@ bool TDBISAM::ReadRecord(std::int32_t index, std::int32_t row) {
   }
   SetRowStatus(0, row, status);
   return true;
-}
-
-TZelRowStatus TDBISAM::CountRecord(std::uint8_t status_byte, std::size_t got) {
-  if (got < record_.size() && got > 0) {
-    LoadReport.PartialRecord = record_number_;
-    LoadReport.PartialRecordBytes = static_cast<std::int64_t>(got);
-  }
-  record_status_ = status_byte == kStatusDeleted   ? rsDeleted
-                   : status_byte == kStatusDamaged ? rsError
-                                                   : rsNormal;
-  ++(record_status_ == rsDeleted ? LoadReport.Deleted
-     : record_status_ == rsError ? LoadReport.Damaged
-                                 : LoadReport.Normal);
-  return record_status_;
 }
 
 TZelRowStatus TDBISAM::SkimRecord() {

@@ -120,8 +120,10 @@ struct LoopReading {
 
 // Converts records from the reader's position on.  The tally gains the
 // lines written and the records the filter rejected.
+// Inlined into its caller, where the rows' columns and writer are known
+// objects: the per-record work then keeps them in registers.
 template <class Rows>
-LoopEnd ConvertRecords(LoopReading reading, Rows& rows, LoopLimits limits) {
+[[gnu::always_inline]] inline LoopEnd ConvertRecords(LoopReading reading, Rows& rows, LoopLimits limits) {
   TA& table = reading.table;
   TDBISAM& reader = table.Reader();
   RunTally& tally = reading.tally;
@@ -143,7 +145,7 @@ LoopEnd ConvertRecords(LoopReading reading, Rows& rows, LoopLimits limits) {
     // The progress line counts the lines written.
     const bool accepted = table.ReadRecord(static_cast<std::int32_t>(tally.written));
     refuse_loss();
-    if (!accepted) {
+    if (!accepted) [[unlikely]] {
       tally.CountSkipped(reader.RecordStatus());
       continue;
     }

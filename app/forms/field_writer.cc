@@ -91,6 +91,15 @@ void WriteDeletedFlag(ValueForm& form, std::string& out, const Column&, const Re
   form.Boolean(out, record.Deleted());
 }
 
+// A Time may lie a day or more after midnight, which not every form can
+// show: the form is told it is a Time.
+void WriteTime(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
+  const TDBISAM::FieldSlice field = record.Field(column.index);
+  const std::optional<DayMs> parts = field.present ? TimeValue(field.bytes) : std::nullopt;
+  if (!parts) return form.Null(out);
+  form.Time(out, *parts, column);
+}
+
 ValueWriter WriterOf(FieldKind kind) {
   switch (kind) {
     case FieldKind::kString: return WriteString;
@@ -106,7 +115,7 @@ ValueWriter WriterOf(FieldKind kind) {
     case FieldKind::kCurrency: return WriteCurrency;
     case FieldKind::kBcd: return WriteBcd;
     case FieldKind::kDate: return WriteDateTime<DateValue>;
-    case FieldKind::kTime: return WriteDateTime<TimeValue>;
+    case FieldKind::kTime: return WriteTime;
     case FieldKind::kTimeStamp: return WriteDateTime<TimeStampValue>;
   }
   return WriteBytes;

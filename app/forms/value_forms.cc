@@ -32,12 +32,6 @@ std::optional<std::string_view> TextConverter::Utf8(std::string_view stored, std
   return stored;
 }
 
-void ValueForm::NoteTimeBeyondDay(const DayMs& parts, const Column& column, const RecordView& record) {
-  if (column.kind == FieldKind::kTime && parts.day_number != kDateDelta && times_beyond_day_ != nullptr) {
-    times_beyond_day_->Add(record.Number());
-  }
-}
-
 namespace {
 
 // The record a value of `column` belongs to; a field name belongs to none.
@@ -67,9 +61,9 @@ class TextForm final : public ValueForm {
     DecodeBcd(raw, scratch_);
     AppendVarText(out, scratch_);
   }
-  void DateTime(std::string& out, const DayMs& parts, const Column& column) override {
-    NoteTimeBeyondDay(parts, column, record_);
-    AppendDateTime(out, parts);
+  void DateTime(std::string& out, const DayMs& parts, const Column&) override { AppendDateTime(out, parts); }
+  void Time(std::string& out, const DayMs& parts, const Column& column) override {
+    CountedTime(out, parts, column, record_);
   }
 
  private:
@@ -112,8 +106,10 @@ class CsvForm final : public ValueForm {
   void Currency(std::string& out, double value, const Column&) override { AppendCurrencyAmount(out, value); }
   void Bcd(std::string& out, FieldBytes raw, const Column&) override { out += BcdDigits(raw); }
   void DateTime(std::string& out, const DayMs& parts, const Column& column) override {
-    NoteTimeBeyondDay(parts, column, record_);
     AppendIsoDateTime(out, column.kind, parts);
+  }
+  void Time(std::string& out, const DayMs& parts, const Column& column) override {
+    CountedTime(out, parts, column, record_);
   }
 
  private:
@@ -219,10 +215,12 @@ class JsonForm final : public ValueForm {
     out += digits;
   }
   void DateTime(std::string& out, const DayMs& parts, const Column& column) override {
-    NoteTimeBeyondDay(parts, column, record_);
     out += '"';
     AppendIsoDateTime(out, column.kind, parts);
     out += '"';
+  }
+  void Time(std::string& out, const DayMs& parts, const Column& column) override {
+    CountedTime(out, parts, column, record_);
   }
   void CountUnwritableNumbersIn(LossCount& count) override { unwritable_ = &count; }
 

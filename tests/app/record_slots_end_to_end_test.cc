@@ -188,6 +188,68 @@ TEST_F(EndToEnd, DeletedRecordsOnRequestInEveryForm) {
   EXPECT_EQ(bad.target, r.target);  // refused before the target is touched
 }
 
+// The deleted records of WithDeleted() and the live ones into the real
+// databases: ids with their flag, in the column type each gives a Boolean.
+class DeletedRecordsLoad : public EndToEnd {
+ protected:
+  // recovered.dat into recovered.sql (a table "recovered") with
+  // /sql=dialect /deleted=include.
+  RunResult Script(const std::string& dialect) {
+    Write(WithDeleted(), "recovered.dat");
+    return Run({Arg("recovered.dat"), Arg("recovered.sql"), "/sql=" + dialect, "/deleted=include"}, "recovered.sql");
+  }
+};
+
+TEST_F(DeletedRecordsLoad, IntoSqlite) {
+  TABDUMP_NEED_SQLITE();
+  const RunResult r = Script("sqlite");
+  ASSERT_EQ(r.status, 0) << r.output << r.errors;
+  const SqliteRows rows =
+      RunSqlite(Path("t.db"), ".read " + Path("recovered.sql") +
+                                  "\nSELECT Id, typeof(_deleted) || ':' || _deleted FROM recovered ORDER BY Id;");
+  ASSERT_TRUE(rows.ok) << rows.errors << "\n" << r.target;
+  EXPECT_EQ(rows.rows, (std::vector<std::vector<std::string>>{
+                           {"1", "integer:0"}, {"2", "integer:1"}, {"4", "integer:0"}, {"5", "integer:1"}}));
+}
+
+TEST_F(DeletedRecordsLoad, IntoPostgres) {
+  TABDUMP_NEED_POSTGRES(server);
+  const RunResult r = Script("postgres");
+  ASSERT_EQ(r.status, 0) << r.output << r.errors;
+  const PgRows rows = server->Query("DROP TABLE IF EXISTS recovered;\n\\i " + Path("recovered.sql") +
+                                    "\nSELECT \"Id\", \"_deleted\"::text, pg_typeof(\"_deleted\")::text FROM recovered "
+                                    "ORDER BY 1;");
+  ASSERT_TRUE(rows.ok) << rows.errors << "\n" << r.target;
+  EXPECT_EQ(rows.rows, (std::vector<PgRow>{{"1", "false", "boolean"}, {"2", "true", "boolean"},
+                                           {"4", "false", "boolean"}, {"5", "true", "boolean"}}));
+  // CSV's true and false go into a boolean column by COPY.
+  const RunResult csv = Run({Arg("recovered.dat"), Arg("out.csv"), "/csv", "/deleted=only"}, "out.csv");
+  ASSERT_EQ(csv.status, 0) << csv.output << csv.errors;
+  const PgRows copied = server->Query(
+      "DROP TABLE IF EXISTS recovered_csv;\nCREATE TABLE recovered_csv (\"Id\" integer, \"Name\" text, \"Active\" "
+      "boolean, _deleted boolean);\n\\copy recovered_csv FROM '" + Path("out.csv") + "' (FORMAT csv, " +
+      server->HeaderOption() + ")\nSELECT \"Id\", \"Name\", \"Active\"::text, _deleted::text FROM recovered_csv ORDER BY 1;");
+  ASSERT_TRUE(copied.ok) << copied.errors << "\n" << csv.target;
+  EXPECT_EQ(copied.rows, (std::vector<PgRow>{{"2", "bob", "false", "true"}, {"5", "d,e", "true", "true"}}));
+}
+
+TEST_F(DeletedRecordsLoad, IntoMariaDb) {
+  TABDUMP_NEED_MARIADB(server);
+  const RunResult r = Script("mysql");
+  ASSERT_EQ(r.status, 0) << r.output << r.errors;
+  const std::string database = server->NewDatabase();
+  const CommandResult load = server->Sql(r.target, database);
+  ASSERT_EQ(load.status, 0) << load.errors << "\n" << r.target;
+  // MariaDB's BOOLEAN is TINYINT(1).
+  const MariaDbRows rows = server->Query(
+      "SELECT `Id`, `_deleted`, COLUMN_TYPE FROM recovered, information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+      "DATABASE() AND TABLE_NAME = 'recovered' AND COLUMN_NAME = '_deleted' ORDER BY `Id`;",
+      database);
+  ASSERT_TRUE(rows.ok) << rows.errors;
+  EXPECT_EQ(rows.rows, (std::vector<MariaDbRow>{{"1", "0", "tinyint(1)"}, {"2", "1", "tinyint(1)"},
+                                                {"4", "0", "tinyint(1)"}, {"5", "1", "tinyint(1)"}}));
+}
+
 // The flag column takes a name no field of the table has in any letter case.
 TEST_F(EndToEnd, DeletedFlagNameAvoidsTheTablesFields) {
   struct Case {

@@ -22,12 +22,14 @@ constexpr int kRecords = 200'000;
 
 // Record i (from 1): Amount is positive for two in three; every 97th record
 // is deleted and every 101st damaged; one in 50 has a memo, and record
-// 180,001 one whose BLOB chain ends before its total length.
+// 180,001 one whose BLOB chain ends before its total length; past record
+// 150,000, one in 1,000 has a Time of more than 24 hours.
 bool IsNormal(int i) { return i % 97 != 0 && i % 101 != 0; }
 
 TableDef Big() {
   TableDef t;
-  t.fields = {{"Id", kInteger}, {"Name", kString, 0, 12}, {"Amount", kFloat}, {"Notes", kBlob, kSubMemo}};
+  t.fields = {{"Id", kInteger}, {"Name", kString, 0, 12}, {"Amount", kFloat}, {"Notes", kBlob, kSubMemo},
+              {"Clock", kTime}};
   t.records.reserve(kRecords);
   for (int i = 1; i <= kRecords; ++i) {
     const std::uint8_t status = i % 97 == 0 ? 1 : i % 101 == 0 ? 2 : 0;
@@ -37,7 +39,10 @@ TableDef Big() {
       notes.blob_shape.total_length = 5000;  // the chain ends before its total
     }
     t.records.push_back({status, {Value::Int32(i), Value::Str("n" + std::to_string(i)),
-                                  Value::Float(i % 3 == 0 ? -0.5 * i : 0.25 * i), notes}});
+                                  Value::Float(i % 3 == 0 ? -0.5 * i : 0.25 * i), notes,
+                                  Value::Time(static_cast<std::uint32_t>(i > 150'000 && i % 1000 == 500
+                                                                             ? kMsPerDay + i
+                                                                             : i * 10))}});
   }
   t.record_count = 190'000;  // fewer than the normal records the file holds
   return t;
@@ -62,6 +67,11 @@ TEST_F(Threads, EveryThreadCountGivesTheSameRun) {
       {"strict", {"/strict", "/fields=Id;Notes"}, 1},
       {"sql", {"/sql=mysql", "/fields=id;name;amount", "/summary"}, 0},
       {"random on one thread", {"/where=RANDOM(10) > 4", "/fields=Id"}, 0},
+      // The whole file, deleted records among the live ones, a filter.
+      {"deleted", {"/deleted=include", "/where=Amount > 0", "/summary"}, 0},
+      {"deleted only, JSON", {"/deleted=only", "/json", "/fields=Id;Name;Clock", "/summary"}, 0},
+      {"all records", {"/allrecords", "/summary"}, 0},
+      {"a long Time under /strict", {"/allrecords", "/strict", "/fields=Id;Clock"}, 1},
   };
   for (const Case& c : cases) {
     RunResult first;
