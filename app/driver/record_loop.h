@@ -119,9 +119,9 @@ struct LoopReading {
 };
 
 // Converts records from the reader's position on.  The tally gains the
-// lines written and the records the filter rejected.
-// Inlined into its caller, where the rows' columns and writer are known
-// objects: the per-record work then keeps them in registers.
+// lines written, the records the filter rejected and those skipped by their
+// status.  Inlined into its caller, where the rows' columns and writer are
+// known objects: the per-record work then keeps them in registers.
 template <class Rows>
 [[gnu::always_inline]] inline LoopEnd ConvertRecords(LoopReading reading, Rows& rows, LoopLimits limits) {
   TA& table = reading.table;

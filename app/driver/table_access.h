@@ -61,8 +61,8 @@ class TA {
   // record.  The others are read when their column writes them.
   void ReadBlobsOfEveryRecord(std::vector<std::int32_t> fields) { blobs_of_every_record_ = std::move(fields); }
   // Reads the next record at the stream's position; false for one that is
-  // not converted (damaged, or of a status not taken).  `label` is what the progress line
-  // counts.
+  // not converted (damaged, or of a status not taken).  `label` is what the
+  // progress line counts.
   bool ReadRecord(std::int32_t label);
 
  private:
