@@ -19,6 +19,8 @@ class RecordView {
 
   // Counted from 1 in the table file.
   std::int64_t Number() const { return reader_->RecordNumber(); }
+  // Whether the record is a deleted one (status byte 1).
+  bool Deleted() const { return reader_->RecordStatus() == rsDeleted; }
   // The field's value bytes, how they decode and whether there is a value.
   TDBISAM::FieldSlice Field(std::int32_t field) const { return reader_->FieldAt(field); }
   // The field's value decoded: once per record, a BLOB's chain read then.

@@ -405,6 +405,20 @@ void TDBISAM::LoadFromFile(const std::string& name) {
 
 // ------------------------------------------------------------ records
 
+inline TZelRowStatus TDBISAM::CountRecord(std::uint8_t status_byte, std::size_t got) {
+  if (got < record_.size() && got > 0) {
+    LoadReport.PartialRecord = record_number_;
+    LoadReport.PartialRecordBytes = static_cast<std::int64_t>(got);
+  }
+  record_status_ = status_byte == kStatusDeleted   ? rsDeleted
+                   : status_byte == kStatusDamaged ? rsError
+                                                   : rsNormal;
+  ++(record_status_ == rsDeleted ? LoadReport.Deleted
+     : record_status_ == rsError ? LoadReport.Damaged
+                                 : LoadReport.Normal);
+  return record_status_;
+}
+
 bool TDBISAM::ReadRecord(std::int32_t index, std::int32_t row) {
   CurrentRecord = index;
   if (DataStream == nullptr || record_.empty()) return false;
@@ -413,16 +427,8 @@ bool TDBISAM::ReadRecord(std::int32_t index, std::int32_t row) {
   record_number_ = (DataStream->Position() - data_start_) / size + 1;
   const std::size_t got = ReadZeroFilled(*DataStream, record_.data(), record_.size());
   ++record_serial_;
-  if (got < record_.size() && got > 0) {
-    LoadReport.PartialRecord = record_number_;
-    LoadReport.PartialRecordBytes = static_cast<std::int64_t>(got);
-  }
   if (decrypt_records_) Decrypt(record_.data(), record_.size());
-  const std::uint8_t status_byte = record_[0];
-  const TZelRowStatus status = status_byte == kStatusDeleted   ? rsDeleted
-                               : status_byte == kStatusDamaged ? rsError
-                                                               : rsNormal;
-  ++(status == rsDeleted ? LoadReport.Deleted : status == rsError ? LoadReport.Damaged : LoadReport.Normal);
+  const TZelRowStatus status = CountRecord(record_[0], got);
   if (!LoadRowStatutes.Contains(status)) return false;
   if (!OnCellValue) return true;
   for (std::size_t i = 0; i < plans_.size(); ++i) {
@@ -431,6 +437,26 @@ bool TDBISAM::ReadRecord(std::int32_t index, std::int32_t row) {
   }
   SetRowStatus(0, row, status);
   return true;
+}
+
+TZelRowStatus TDBISAM::SkimRecord() {
+  if (DataStream == nullptr || record_.empty()) return rsError;
+  const std::int64_t size = static_cast<std::int64_t>(record_.size());
+  const std::int64_t start = DataStream->Position();
+  record_number_ = (start - data_start_) / size + 1;
+  if (decrypt_records_) {
+    // An encrypted record's status byte is known only once the whole record
+    // is decrypted.
+    const std::size_t got = ReadZeroFilled(*DataStream, record_.data(), record_.size());
+    ++record_serial_;
+    Decrypt(record_.data(), record_.size());
+    return CountRecord(record_[0], got);
+  }
+  std::uint8_t status_byte = 0;
+  const std::size_t got = static_cast<std::size_t>(std::clamp<std::int64_t>(DataStream->Size() - start, 0, size));
+  if (got > 0) DataStream->Read(&status_byte, 1);
+  DataStream->SetPosition(start + static_cast<std::int64_t>(got));
+  return CountRecord(status_byte, got);
 }
 
 void TDBISAM::DeliverField(std::int32_t row, std::int32_t column, const FieldPlan& plan) {

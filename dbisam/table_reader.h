@@ -140,6 +140,13 @@ class TDBISAM : public TSpreadSheetFile {
   FieldBytes ValueBytes(std::int32_t column) const;
   // The number of the record read last, counted from 1 in the table file.
   std::int64_t RecordNumber() const { return record_number_; }
+  // The status of the record read (or skimmed) last, from its status byte.
+  TZelRowStatus RecordStatus() const { return record_status_; }
+  // Looks at the record at the stream's position only as far as its status
+  // byte, counts it by status in the load report as ReadRecord does (a last
+  // record the file ends inside noted too), and moves past it; its values
+  // are not read.  For the records that are accounted for but not converted.
+  TZelRowStatus SkimRecord();
   // Which fields ReadRecord decodes and reports through OnCellValue (empty:
   // all of them).  A caller that formats the others itself takes their
   // values from ColumnValue instead, after the record is read, and saves
@@ -219,6 +226,9 @@ class TDBISAM : public TSpreadSheetFile {
   void ValidateShape();
   void PlanFields();
   void Decrypt(std::uint8_t* data, std::size_t size, bool a = false, bool b = false, bool c = false);
+  // Counts a record by its status byte, and one that the file ends inside
+  // (`got` of its bytes present).
+  TZelRowStatus CountRecord(std::uint8_t status_byte, std::size_t got);
   void DeliverField(std::int32_t row, std::int32_t column, const FieldPlan& plan);
   CellLook DecodeField(const FieldPlan& plan, Variant& value);
   CellLook DecodeValue(const FieldPlan& plan, Variant& out);
@@ -237,6 +247,7 @@ class TDBISAM : public TSpreadSheetFile {
   bool decrypt_records_ = false;
   std::int64_t data_start_ = 0;      // where the first record starts
   std::int64_t record_number_ = 0;   // of the record read last, from 1
+  TZelRowStatus record_status_ = rsNormal;
   BlobFile blob_file_;
   std::string blob_file_name_;
 };

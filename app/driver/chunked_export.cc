@@ -32,6 +32,7 @@ class ChunkWorker {
         table_(settings_.SourceFile, settings_.FilterText),
         writer_(settings_, run.code_page, table_.Record()),
         builder_(settings_.Delimiter, settings_.Qualifier, settings_.FixedWidth, run.code_page.has_value()) {
+    table_.TakeStatuses(StatusesConverted(settings_));
     table_.ReadBlobsOfEveryRecord(BlobsOfEveryRecord(table_.Reader(), columns_, settings_.FilterText));
   }
 
@@ -43,6 +44,7 @@ class ChunkWorker {
     reader.LoadReport = TDBISAMLoadReport{};
     writer_.CountReplacedIn(chunk.tally.replaced);
     writer_.CountUnwritableNumbersIn(chunk.tally.unwritable_numbers);
+    writer_.CountTimesBeyondDayIn(chunk.tally.times_beyond_day);
     // A worker never ends the run: what would end it sends the chunk to the
     // single pass, which meets the same failure at the same record and
     // reports it after the lines before it.
@@ -68,8 +70,7 @@ class ChunkWorker {
     }
     chunk.report = reader.LoadReport;
     if (end == LoopEnd::kFileEnd) chunk.needs_single_pass = true;
-    if (strict_ && (chunk.report.AnyLoss() || chunk.tally.replaced.Count != 0 ||
-                    chunk.tally.unwritable_numbers.Count != 0)) chunk.needs_single_pass = true;
+    if (strict_ && (chunk.report.AnyLoss() || chunk.tally.AnyLoss())) chunk.needs_single_pass = true;
   }
 
  private:
@@ -161,7 +162,7 @@ ChunkedResult ConvertChunks(Conversion& run, int threads, std::int64_t line_limi
     }
     out.PutAll(chunk.lines.bytes, chunk.lines.ends);
     AddChunk(result, chunk);
-    if (run.progress.Enabled()) run.progress.Update(result.tally.written, line_limit);
+    if (run.progress.Enabled()) run.progress.Update(result.tally.written, run.tally.header_count);
     {
       std::lock_guard lock(mutex);
       chunk.ready = false;

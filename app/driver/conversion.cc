@@ -45,6 +45,15 @@ std::vector<std::string> JsonKeys(const std::vector<Column>& columns, FieldWrite
 
 }  // namespace
 
+TZelRowStatuses StatusesConverted(const RunSettings& settings) {
+  switch (settings.Deleted) {
+    case DeletedRecords::kSkip: return TZelRowStatuses{rsNormal};
+    case DeletedRecords::kInclude: return TZelRowStatuses{rsNormal, rsDeleted};
+    case DeletedRecords::kOnly: return TZelRowStatuses{rsDeleted};
+  }
+  return TZelRowStatuses{rsNormal};
+}
+
 std::vector<std::int32_t> BlobsOfEveryRecord(TDBISAM& reader, const std::vector<Column>& columns,
                                              const std::string& filter_text) {
   const std::string filter = UpperAscii(filter_text);
@@ -71,13 +80,19 @@ Conversion::Conversion(const RunSettings& run_settings, const std::optional<Code
       columns(SelectColumns(table.Reader(), settings.FieldList)),
       writer(settings, code_page, table.Record()) {
   TDBISAM& reader = table.Reader();
+  table.TakeStatuses(StatusesConverted(settings));
   writer.CountReplacedIn(tally.replaced);
   writer.CountUnwritableNumbersIn(tally.unwritable_numbers);
+  writer.CountTimesBeyondDayIn(tally.times_beyond_day);
+  TDBISAMTableInfo info;
+  reader.GetTableInfo(info);
+  tally.header_count = info.RecordCount();
   if (code_page) tally.code_page = code_page->number();
   tally.unknown_fields = UnknownFieldNames(reader, settings.FieldList);
   if (columns.empty() && !settings.FieldList.empty()) {
     throw EConvertError("None of the fields in /fields= is in the table.");
   }
+  if (settings.Deleted != DeletedRecords::kSkip) columns.push_back(DeletedFlagColumn(reader.FieldInfos()));
   if (settings.Strict) RefuseLoss(reader.LoadReport, tally, table_name);
   table.ReadBlobsOfEveryRecord(BlobsOfEveryRecord(reader, columns, settings.FilterText));
   if (table.HasFilter()) table.CompileFilter();

@@ -42,6 +42,10 @@ struct Conversion {
   std::string notes;                // said on standard error once the run starts
 };
 
+// The statuses of the records a run converts: the live ones, with
+// /deleted=include the deleted ones too, with /deleted=only those alone.
+TZelRowStatuses StatusesConverted(const RunSettings& settings);
+
 // The BLOB fields whose chains every record the reader accepts has read,
 // written or not, so that their losses are told alike: those no column
 // writes, and those the filter names (a name anywhere in its text counts).

@@ -77,7 +77,9 @@ void ConvertAllRecords(Conversion& run, Rows& rows, LineOut& out) {
   TDBISAM& reader = run.table.Reader();
   TDBISAMTableInfo info;
   reader.GetTableInfo(info);
-  const std::int64_t line_limit = info.RecordCount();
+  // The header's count of records ends the loop once as many lines are
+  // written, unless the whole file is to be read (/allrecords, /deleted=).
+  const std::int64_t line_limit = run.settings.ReadsWholeFile() ? kNoLimit : info.RecordCount();
   // The single pass converts the last chunk again, so a table of a few
   // chunks is not worth the threads.
   const int threads = reader.RecordsInFile() > 4 * RecordsPerChunk(info.RecordSize()) ? ThreadsFor(run.settings) : 1;
@@ -87,8 +89,10 @@ void ConvertAllRecords(Conversion& run, Rows& rows, LineOut& out) {
     reader.LoadReport.Add(done.report);
     run.tally.Add(done.tally);
   }
-  ConvertRecords(LoopReading{run.table, run.tally, run.table_name, run.settings.Strict}, rows,
-                 LoopLimits{line_limit - run.tally.written});
+  const LoopReading reading{run.table, run.tally, run.table_name, run.settings.Strict};
+  const LoopEnd end = ConvertRecords(reading, rows, LoopLimits{line_limit - run.tally.written});
+  // What the count left unread is still accounted for.
+  if (end == LoopEnd::kLineCount) SkimRecordsPastTheCount(reading);
 }
 
 // The header and type lines, then a line per record.

@@ -134,9 +134,11 @@ struct LoopReading {
 };
 
 // Converts records from the reader's position on.  The tally gains the
-// lines written and the records the filter rejected.
+// lines written, the records the filter rejected and those skipped by their
+// status.  Inlined into its caller, where the rows' columns and writer are
+// known objects: the per-record work then keeps them in registers.
 template <class Rows>
-LoopEnd ConvertRecords(LoopReading reading, Rows& rows, LoopLimits limits) {
+[[gnu::always_inline]] inline LoopEnd ConvertRecords(LoopReading reading, Rows& rows, LoopLimits limits) {
   TA& table = reading.table;
   TDBISAM& reader = table.Reader();
   RunTally& tally = reading.tally;
@@ -158,7 +160,10 @@ LoopEnd ConvertRecords(LoopReading reading, Rows& rows, LoopLimits limits) {
     // The progress line counts the lines written.
     const bool accepted = table.ReadRecord(static_cast<std::int32_t>(tally.written));
     refuse_loss();
-    if (!accepted) continue;
+    if (!accepted) [[unlikely]] {
+      tally.CountSkipped(reader.RecordStatus());
+      continue;
+    }
     if (table.HasFilter() && !table.FilterAccepts()) {
       ++tally.rejected;
       continue;
@@ -171,6 +176,20 @@ LoopEnd ConvertRecords(LoopReading reading, Rows& rows, LoopLimits limits) {
     ++lines;
     ++tally.written;
   }
+}
+
+// Accounts for the records after the loop stopped at the header's count:
+// each is looked at only for its status.  A live one is a loss (its line is
+// not written); a deleted one counts as skipped.  Under /strict the loss
+// ends the run once all of them are counted.
+inline void SkimRecordsPastTheCount(LoopReading reading) {
+  TDBISAM& reader = reading.table.Reader();
+  while (reader.MoreRecords()) {
+    const TZelRowStatus status = reader.SkimRecord();
+    if (status == rsNormal) reading.tally.past_count.Add(reader.RecordNumber());
+    if (status == rsDeleted) ++reading.tally.skipped_deleted;
+  }
+  if (reading.strict) RefuseLoss(reader.LoadReport, reading.tally, reading.table_name);
 }
 
 }  // namespace tabdump

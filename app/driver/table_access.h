@@ -34,6 +34,9 @@ class TA {
   TDBISAM& Reader() { return reader_; }
   RecordView Record() { return RecordView(reader_); }
 
+  // Which records ReadRecord takes, by status (the live ones unless set).
+  void TakeStatuses(TZelRowStatuses statuses) { reader_.LoadRowStatutes = statuses; }
+
   bool HasFilter() const { return !filter_text_.empty(); }
   // A new filter for the records from now on.
   void SetFilter(std::string filter_text);
@@ -58,8 +61,8 @@ class TA {
   // record.  The others are read when their column writes them.
   void ReadBlobsOfEveryRecord(std::vector<std::int32_t> fields) { blobs_of_every_record_ = std::move(fields); }
   // Reads the next record at the stream's position; false for one that is
-  // not converted (deleted, damaged).  `label` is what the progress line
-  // counts.
+  // not converted (damaged, or of a status not taken).  `label` is what the
+  // progress line counts.
   bool ReadRecord(std::int32_t label);
 
  private:

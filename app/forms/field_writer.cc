@@ -87,6 +87,19 @@ void WriteDateTime(ValueForm& form, std::string& out, const Column& column, cons
   form.DateTime(out, *parts, column);
 }
 
+void WriteDeletedFlag(ValueForm& form, std::string& out, const Column&, const RecordView& record) {
+  form.Boolean(out, record.Deleted());
+}
+
+// A Time may lie a day or more after midnight, which not every form can
+// show: the form is told it is a Time.
+void WriteTime(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
+  const TDBISAM::FieldSlice field = record.Field(column.index);
+  const std::optional<DayMs> parts = field.present ? TimeValue(field.bytes) : std::nullopt;
+  if (!parts) return form.Null(out);
+  form.Time(out, *parts, column);
+}
+
 ValueWriter WriterOf(FieldKind kind) {
   switch (kind) {
     case FieldKind::kString: return WriteString;
@@ -102,7 +115,7 @@ ValueWriter WriterOf(FieldKind kind) {
     case FieldKind::kCurrency: return WriteCurrency;
     case FieldKind::kBcd: return WriteBcd;
     case FieldKind::kDate: return WriteDateTime<DateValue>;
-    case FieldKind::kTime: return WriteDateTime<TimeValue>;
+    case FieldKind::kTime: return WriteTime;
     case FieldKind::kTimeStamp: return WriteDateTime<TimeStampValue>;
   }
   return WriteBytes;
@@ -125,6 +138,30 @@ std::vector<Column> SelectColumns(TDBISAM& reader, const std::string& field_list
     columns.push_back(std::move(column));
   }
   return columns;
+}
+
+std::string DeletedFlagName(std::span<const TDBISAMFieldInfo> fields) {
+  auto taken = [&](const std::string& name) {
+    for (const TDBISAMFieldInfo& field : fields) {
+      if (EqualsIgnoreAsciiCase(field.Name(), name)) return true;
+    }
+    return false;
+  };
+  std::string name = "_deleted";
+  // At most as many names are taken as there are fields, so this ends.
+  for (std::size_t n = 2; taken(name); ++n) name = "_deleted" + std::to_string(n);
+  return name;
+}
+
+Column DeletedFlagColumn(std::span<const TDBISAMFieldInfo> fields) {
+  // Its place is past the table's fields, where the record has no field and
+  // so nothing that another routine could read as its value.
+  Column column{static_cast<std::int32_t>(fields.size()), {}, FieldKind::kBoolean, DeletedFlagName(fields), 0, false,
+                1, WriteDeletedFlag};
+  // A Boolean's type code, for the type line (/f) and the SQL column.
+  column.info.Raw[dbisam_layout::kFieldTypeOffset] = dbisam_layout::kBoolean;
+  column.width = static_cast<int>(column.name.size());
+  return column;
 }
 
 FieldWriter::FieldWriter(const RunSettings& settings, std::optional<CodePage> code_page, RecordView record)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,14 @@ struct Column {
 // all), in the table's order.
 std::vector<Column> SelectColumns(TDBISAM& reader, const std::string& field_list);
 
+// The name of the column that tells whether a record was deleted: "_deleted",
+// or "_deleted2", "_deleted3" ... when a field of the table has that name in
+// any letter case (SQLite and MySQL take names without letter case).
+std::string DeletedFlagName(std::span<const TDBISAMFieldInfo> fields);
+// That column, after every field: a Boolean read from the record's status
+// byte, true for a deleted record.
+Column DeletedFlagColumn(std::span<const TDBISAMFieldInfo> fields);
+
 class FieldWriter {
  public:
   // `record` is the reader's door onto the record being written.
@@ -60,6 +69,8 @@ class FieldWriter {
   void CountReplacedIn(LossCount& replaced) { texts_.CountIn(replaced); }
   // Where the numbers the form cannot hold (written as NULL) are counted.
   void CountUnwritableNumbersIn(LossCount& numbers) { form_->CountUnwritableNumbersIn(numbers); }
+  // Where the Time values of 24 hours or more are counted.
+  void CountTimesBeyondDayIn(LossCount& times) { form_->CountTimesBeyondDayIn(times); }
   // A field name (field `number`, counted from 1) as the key of a JSON
   // object: a JSON string in UTF-8 and a colon.
   std::string JsonKey(const std::string& name, std::int32_t number);

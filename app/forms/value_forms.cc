@@ -63,6 +63,9 @@ class TextForm final : public ValueForm {
     AppendVarText(out, scratch_);
   }
   void DateTime(std::string& out, const DayMs& parts, const Column&) override { AppendDateTime(out, parts); }
+  void Time(std::string& out, const DayMs& parts, const Column& column) override {
+    CountedTime(out, parts, column, record_);
+  }
 
  private:
   RecordView record_;
@@ -105,6 +108,9 @@ class CsvForm final : public ValueForm {
   void Bcd(std::string& out, FieldBytes raw, const Column&) override { out += BcdDigits(raw); }
   void DateTime(std::string& out, const DayMs& parts, const Column& column) override {
     AppendIsoDateTime(out, column.kind, parts);
+  }
+  void Time(std::string& out, const DayMs& parts, const Column& column) override {
+    CountedTime(out, parts, column, record_);
   }
 
  private:
@@ -273,6 +279,9 @@ class JsonForm final : public ValueForm {
     out += '"';
     AppendIsoDateTime(out, column.kind, parts);
     out += '"';
+  }
+  void Time(std::string& out, const DayMs& parts, const Column& column) override {
+    CountedTime(out, parts, column, record_);
   }
   void CountUnwritableNumbersIn(LossCount& count) override { unwritable_ = &count; }
 

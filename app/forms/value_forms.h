@@ -70,10 +70,32 @@ class ValueForm {
   virtual void Bcd(std::string& out, FieldBytes raw, const Column& column) = 0;
   // A Date, Time or Time Stamp (by the column's kind).
   virtual void DateTime(std::string& out, const DayMs& parts, const Column& column) = 0;
+  // A Time, which may lie a day or more after midnight: as DateTime, where
+  // a form that cannot show such a time counts it.
+  virtual void Time(std::string& out, const DayMs& parts, const Column& column) { DateTime(out, parts, column); }
 
   // Where the numbers that the form cannot hold, and so writes as NULL, are
   // counted from now on (JSON's NaN and infinities); other forms hold them all.
   virtual void CountUnwritableNumbersIn(LossCount&) {}
+  // Where the Time values of 24 hours or more are counted from now on: a
+  // time of day cannot show them, so the text, CSV and JSON forms write
+  // them in part (SQL's refuses them).
+  void CountTimesBeyondDayIn(LossCount& count) { times_beyond_day_ = &count; }
+
+ protected:
+  // Counts a Time that lies a day or more after midnight.
+  void NoteTimeBeyondDay(const DayMs& parts, const RecordView& record) {
+    if (parts.day_number != kDateDelta && times_beyond_day_ != nullptr) times_beyond_day_->Add(record.Number());
+  }
+  // A Time as the text forms write it: as DateTime, counted when it lies a
+  // day or more after midnight.
+  void CountedTime(std::string& out, const DayMs& parts, const Column& column, const RecordView& record) {
+    NoteTimeBeyondDay(parts, record);
+    DateTime(out, parts, column);
+  }
+
+ private:
+  LossCount* times_beyond_day_ = nullptr;
 };
 
 // The form of the run's settings (/sql=, /json, /csv, else the text output); the

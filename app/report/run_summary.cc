@@ -15,9 +15,13 @@ std::string FirstIn(const TDBISAMOccurrences& occurrences) {
 
 std::string SummaryLine(const std::string& table, const TDBISAMLoadReport& report, const RunTally& tally) {
   std::string line = table + ": " + Counted(report.Read(), "record", "records") + " read, " +
-                     GroupedCount(tally.written) + " written, " + GroupedCount(report.Deleted) + " deleted and " +
-                     GroupedCount(report.Damaged) + " damaged skipped, " + GroupedCount(tally.rejected) +
-                     " rejected by the filter";
+                     GroupedCount(tally.written) + " written, ";
+  if (tally.skipped_live != 0) line += GroupedCount(tally.skipped_live) + " live, ";
+  line += GroupedCount(tally.skipped_deleted) + " deleted and " + GroupedCount(report.Damaged) + " damaged skipped, " +
+          GroupedCount(tally.rejected) + " rejected by the filter";
+  if (tally.past_count.Count != 0) {
+    line += ", " + GroupedCount(tally.past_count.Count) + " live past the header's count not written";
+  }
   if (report.BlobDamaged.Count != 0) line += ", " + Counted(report.BlobDamaged.Count, "BLOB value", "BLOB values") + " damaged";
   if (report.BlobMissing.Count != 0) line += ", " + Counted(report.BlobMissing.Count, "BLOB value", "BLOB values") + " missing";
   if (tally.replaced.Count != 0) {
@@ -59,6 +63,20 @@ std::vector<Loss> Losses(const std::string& table, const TDBISAMLoadReport& repo
                           GroupedCount(report.PartialRecord) + ", of which it holds only " +
                           Counted(report.PartialRecordBytes, "byte", "bytes"),
                       ""});
+  }
+  if (tally.past_count.Count != 0) {
+    losses.push_back({table + ": " + Counted(tally.past_count.Count, "live record lies", "live records lie") +
+                          " past the " + Counted(tally.header_count, "record", "records") +
+                          " the header counts (" + FirstIn(tally.past_count) + ")",
+                      tally.past_count.Count == 1 ? "it is not written; /allrecords writes it"
+                                                  : "they are not written; /allrecords writes them"});
+  }
+  if (tally.times_beyond_day.Count != 0) {
+    losses.push_back({table + ": " + Counted(tally.times_beyond_day.Count, "Time value is", "Time values are") +
+                          " damaged: 24 hours or more, which a time of day cannot show (" +
+                          FirstIn(tally.times_beyond_day) + ")",
+                      "CSV and JSON write the time of day without the whole days, the text output a date and time "
+                      "counted from 1899-12-30"});
   }
   if (tally.replaced.Count != 0) {
     losses.push_back({table + ": " +

@@ -20,6 +20,16 @@ using LossCount = TDBISAMOccurrences;
 struct RunTally {
   std::int64_t written = 0;   // record lines written
   std::int64_t rejected = 0;  // records the filter did not keep
+  // Records read but not converted, by status: deleted ones (unless
+  // /deleted= takes them) and, under /deleted=only, live ones.  Damaged ones
+  // are never converted: the reader's count of them is theirs.
+  std::int64_t skipped_live = 0;
+  std::int64_t skipped_deleted = 0;
+  // Live records after the header's count of records was written, which the
+  // loop did not reach: looked at only for their status.
+  LossCount past_count;
+  std::int64_t header_count = 0;  // the records the header counts, in the warning
+  LossCount times_beyond_day;     // Time values of 24 hours or more, which the text forms cannot show
   LossCount replaced;         // bytes the code page could not read, replaced by U+FFFD
   int code_page = 0;
   LossCount unwritable_numbers;  // NaN and infinities (and damaged packed decimals) written as JSON's null
@@ -29,8 +39,23 @@ struct RunTally {
   void Add(const RunTally& chunk) {
     written += chunk.written;
     rejected += chunk.rejected;
+    skipped_live += chunk.skipped_live;
+    skipped_deleted += chunk.skipped_deleted;
+    past_count.Add(chunk.past_count.FirstRecord, chunk.past_count.Count);
+    times_beyond_day.Add(chunk.times_beyond_day.FirstRecord, chunk.times_beyond_day.Count);
     replaced.Add(chunk.replaced.FirstRecord, chunk.replaced.Count);
     unwritable_numbers.Add(chunk.unwritable_numbers.FirstRecord, chunk.unwritable_numbers.Count);
+  }
+  // A record read but not converted, by its status.
+  void CountSkipped(TZelRowStatus status) {
+    if (status == rsDeleted) ++skipped_deleted;
+    if (status == rsNormal) ++skipped_live;
+  }
+  // Whether anything counted here is a loss (a warning, or under /strict an
+  // error).
+  bool AnyLoss() const {
+    return replaced.Count + unwritable_numbers.Count + past_count.Count + times_beyond_day.Count != 0 ||
+           !unknown_fields.empty();
   }
 };
 
@@ -47,8 +72,12 @@ std::string TotalLine(const FolderTotals& totals);
 
 
 // "customers.dat: 1,204 records read, 1,180 written, 20 deleted and 4
-// damaged skipped, 0 rejected by the filter", and after it the losses that
-// happened: BLOB values damaged or missing, a final partial record.
+// damaged skipped, 0 rejected by the filter": every record slot of the file
+// once, by what became of it (under /deleted=only the live ones skipped
+// come first, "6 live, 0 deleted and 4 damaged skipped"; the live records
+// past the header's count follow when there are any), and after it the
+// losses that happened: BLOB values damaged or missing, a final partial
+// record.
 std::string SummaryLine(const std::string& table, const TDBISAMLoadReport& report, const RunTally& tally);
 
 // One kind of loss: what happened, naming the table, how often and the first

@@ -71,6 +71,18 @@ RunSettings ParseSwitches(const std::vector<std::string>& params) {
                             value_after(9) + ".");
       }
       s.Threads = static_cast<int>(*threads);
+    } else if (upper == "/ALLRECORDS") {
+      s.AllRecords = true;
+    } else if (StartsWith(upper, "/DELETED=")) {
+      const std::string value = UpperAscii(value_after(9));
+      if (value == "INCLUDE") {
+        s.Deleted = DeletedRecords::kInclude;
+      } else if (value == "ONLY") {
+        s.Deleted = DeletedRecords::kOnly;
+      } else {
+        throw EConvertError("Unknown /deleted= value \"" + value_after(9) +
+                            "\": use /deleted=include or /deleted=only.");
+      }
     } else if (upper == "/SUMMARY") {
       s.Summary = true;
     } else if (upper == "/STRICT") {

@@ -1,6 +1,7 @@
 // The settings of one conversion, decoded from the command-line switches.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,11 @@ namespace tabdump {
 // The one-character text holding code 0: as delimiter or qualifier it means
 // "none".  Distinct from the empty text, which is used as it is.
 inline const std::string NoneMark(1, '\0');
+
+// Which records are written by their status: the live ones (the default),
+// the deleted ones beside them (/deleted=include), or the deleted ones alone
+// (/deleted=only).  Damaged records are never written.
+enum class DeletedRecords : std::uint8_t { kSkip, kInclude, kOnly };
 
 struct RunSettings {
   bool HeaderLine = false;
@@ -48,6 +54,16 @@ struct RunSettings {
   // its records: for people, or with /json as one JSON document.
   bool Info = false;
   int Threads = 0;  // threads converting records; 0: one a core
+  // Records past the header's count are written too: the loop runs to the
+  // end of the table file.
+  bool AllRecords = false;
+  // With kInclude or kOnly, deleted records are written, each line with a
+  // last column that tells whether its record was deleted; the whole table
+  // file is read.
+  DeletedRecords Deleted = DeletedRecords::kSkip;
+
+  // Whether the loop runs to the end of the file whatever the header counts.
+  bool ReadsWholeFile() const { return AllRecords || Deleted != DeletedRecords::kSkip; }
 };
 
 // The most threads a run may ask for.

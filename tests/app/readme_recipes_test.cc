@@ -267,6 +267,13 @@ std::vector<ReadmeRecipes::Check> ReadmeRecipes::Checks() {
                                             " && duckdb -csv -noheader events.duckdb \"SELECT count(*), count(City) FROM customers\"");
          EXPECT_EQ(r.output, "5,4\n") << r.errors;
        }},
+      {"/deleted=only", "", false,
+       [](ReadmeRecipes&, const Ran& ran) {
+         // Record 5, Eve Gone, is the example's one deleted record.
+         EXPECT_EQ(ran.File("deleted.csv"),
+                   "Id,Name,City,Amount,Credit,Since,LastSeen,Active,Notes,_deleted\r\n"
+                   "5,Eve Gone,Oslo,10,5,2018-06-01,2019-06-01 12:00:00,false,,true\r\n");
+       }},
       {"/info /json", "", false,
        [](ReadmeRecipes&, const Ran& ran) { EXPECT_EQ(ran.result.output, "\"Notes\"\n"); }},
       {"pandas", "", false,

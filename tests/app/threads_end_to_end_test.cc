@@ -3,7 +3,8 @@
 // records than the file holds, converted with 1, 2 and 7 threads, gives the
 // same target, the same standard output and error and the same exit status
 // — with a filter that fails at a late record, with the header's count
-// reached in the middle of the file, with /strict meeting a damaged BLOB late,
+// reached in the middle of the file (the rest accounted for, /allrecords,
+// /strict), with /strict meeting a damaged BLOB late,
 // and with a SQL script whose INSERT statements run across the chunks.
 #include <gtest/gtest.h>
 
@@ -21,12 +22,14 @@ constexpr int kRecords = 200'000;
 
 // Record i (from 1): Amount is positive for two in three; every 97th record
 // is deleted and every 101st damaged; one in 50 has a memo, and record
-// 180,001 one whose BLOB chain ends before its total length.
+// 180,001 one whose BLOB chain ends before its total length; past record
+// 150,000, one in 1,000 has a Time of more than 24 hours.
 bool IsNormal(int i) { return i % 97 != 0 && i % 101 != 0; }
 
 TableDef Big() {
   TableDef t;
-  t.fields = {{"Id", kInteger}, {"Name", kString, 0, 12}, {"Amount", kFloat}, {"Notes", kBlob, kSubMemo}};
+  t.fields = {{"Id", kInteger}, {"Name", kString, 0, 12}, {"Amount", kFloat}, {"Notes", kBlob, kSubMemo},
+              {"Clock", kTime}};
   t.records.reserve(kRecords);
   for (int i = 1; i <= kRecords; ++i) {
     const std::uint8_t status = i % 97 == 0 ? 1 : i % 101 == 0 ? 2 : 0;
@@ -36,7 +39,10 @@ TableDef Big() {
       notes.blob_shape.total_length = 5000;  // the chain ends before its total
     }
     t.records.push_back({status, {Value::Int32(i), Value::Str("n" + std::to_string(i)),
-                                  Value::Float(i % 3 == 0 ? -0.5 * i : 0.25 * i), notes}});
+                                  Value::Float(i % 3 == 0 ? -0.5 * i : 0.25 * i), notes,
+                                  Value::Time(static_cast<std::uint32_t>(i > 150'000 && i % 1000 == 500
+                                                                             ? kMsPerDay + i
+                                                                             : i * 10))}});
   }
   t.record_count = 190'000;  // fewer than the normal records the file holds
   return t;
@@ -61,6 +67,11 @@ TEST_F(Threads, EveryThreadCountGivesTheSameRun) {
       {"strict", {"/strict", "/fields=Id;Notes"}, 1},
       {"sql", {"/sql=mysql", "/fields=id;name;amount", "/summary"}, 0},
       {"random on one thread", {"/where=RANDOM(10) > 4", "/fields=Id"}, 0},
+      // The whole file, deleted records among the live ones, a filter.
+      {"deleted", {"/deleted=include", "/where=Amount > 0", "/summary"}, 0},
+      {"deleted only, JSON", {"/deleted=only", "/json", "/fields=Id;Name;Clock", "/summary"}, 0},
+      {"all records", {"/allrecords", "/summary"}, 0},
+      {"a long Time under /strict", {"/allrecords", "/strict", "/fields=Id;Clock"}, 1},
   };
   for (const Case& c : cases) {
     RunResult first;
@@ -91,16 +102,42 @@ TEST_F(Threads, HeaderCountReachedInTheMiddle) {
   int last = 0;
   for (int normal = 0; normal < 20'000;) normal += IsNormal(++last);
   ASSERT_EQ(last, 20'410);  // 210 multiples of 97, 202 of 101, 2 of both
+  // The rest of the file is accounted for: 2,061 multiples of 97 deleted,
+  // 1,980 multiples of 101 less the 20 of 9,797 damaged, and of the 195,979
+  // live records the 175,979 after record 20,410 not written.
+  const std::string summary =
+      "t.dat: 200,000 records read, 20,000 written, 2,061 deleted and 1,960 damaged skipped, 0 rejected by the "
+      "filter, 175,979 live past the header's count not written" + kLineEnd;
+  const std::string warning =
+      "Warning: t.dat: 175,979 live records lie past the 20,000 records the header counts (the first in record "
+      "20,411); they are not written; /allrecords writes them." + kLineEnd;
   std::string first;
   for (const int threads : {1, 2, 7}) {
     const RunResult r = Run({Arg("t.dat"), Arg("out.txt"), "/threads=" + std::to_string(threads), "/summary"});
     ASSERT_EQ(r.status, 0) << r.output << r.errors;
-    EXPECT_EQ(r.errors.substr(0, r.errors.find(" deleted")), "t.dat: 20,410 records read, 20,000 written, 210")
-        << threads << " threads";
+    EXPECT_EQ(r.errors, warning + summary) << threads << " threads";
     const std::size_t last_line = r.target.rfind("\r\n", r.target.size() - 3);
     EXPECT_EQ(r.target.substr(last_line + 2, 6), "20410\t") << threads << " threads";
     if (threads == 1) first = r.target;
     EXPECT_TRUE(r.target == first) << threads << " threads";
+  }
+  // /allrecords writes every live record, /strict refuses the stale count
+  // once the lines up to it are written, whatever the threads.
+  for (const int threads : {1, 2, 7}) {
+    const std::string n = "/threads=" + std::to_string(threads);
+    const RunResult all = Run({Arg("t.dat"), Arg("out.txt"), n, "/summary", "/allrecords", "/fields=Id"});
+    ASSERT_EQ(all.status, 0) << all.output << all.errors;
+    // (The damaged memo of record 180,001 is read, and told, though not written.)
+    EXPECT_TRUE(all.errors.ends_with(
+        "t.dat: 200,000 records read, 195,979 written, 2,061 deleted and 1,960 damaged skipped, 0 rejected by "
+        "the filter, 1 BLOB value damaged" + kLineEnd)) << threads << " threads\n" << all.errors;
+    EXPECT_TRUE(all.target.ends_with("\r\n199999\r\n200000\r\n")) << threads << " threads";
+    const RunResult strict = Run({Arg("t.dat"), Arg("out.txt"), n, "/strict", "/fields=Id"});
+    EXPECT_EQ(strict.status, 1) << threads << " threads";
+    EXPECT_TRUE(strict.output.ends_with(
+        "175,979 live records lie past the 20,000 records the header counts (the first in record 20,411); "
+        "/strict ends the run." + kLineEnd)) << strict.output;
+    EXPECT_TRUE(strict.target.ends_with("\r\n20410\r\n")) << threads << " threads";
   }
 }
 

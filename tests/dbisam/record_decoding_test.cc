@@ -272,6 +272,44 @@ TEST(RecordDecoding, StatusBytes) {
   }
 }
 
+// Skimming looks at the status byte alone, yet counts each record, moves
+// past it and notes a last partial one exactly as reading it does.
+TEST(RecordDecoding, SkimCountsAsReadingDoes) {
+  TableDef def;
+  def.fields = {{"N", kInteger}};
+  for (const int status : {0, 1, 2, 3, 1, 0}) def.records.push_back({static_cast<std::uint8_t>(status), {Value::Int32(status)}});
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{2}, std::size_t{5}}) {
+    SCOPED_TRACE("the last record cut after " + std::to_string(cut) + " bytes");
+    TableDef table = def;
+    if (cut != 0) table.dat_size = 512 + 768 + 5 * 6 + cut;
+    LoadedTable read;
+    read.Load(table);
+    LoadedTable skimmed;
+    skimmed.Load(table);
+    const TZelRowStatus meaning[] = {rsNormal, rsDeleted, rsError, rsNormal, rsDeleted, rsNormal};
+    for (std::int32_t i = 0; read.reader.MoreRecords(); ++i) {
+      ASSERT_TRUE(skimmed.reader.MoreRecords());
+      read.Read(i, i);
+      EXPECT_EQ(skimmed.reader.SkimRecord(), meaning[i]);
+      EXPECT_EQ(read.reader.RecordStatus(), meaning[i]);
+      EXPECT_TRUE(skimmed.cells.empty());
+      EXPECT_EQ(skimmed.reader.RecordNumber(), i + 1);
+      EXPECT_EQ(skimmed.Position(), read.Position());
+    }
+    EXPECT_FALSE(skimmed.reader.MoreRecords());
+    const TDBISAMLoadReport& a = read.reader.LoadReport;
+    const TDBISAMLoadReport& b = skimmed.reader.LoadReport;
+    EXPECT_EQ(b.Normal, a.Normal);
+    EXPECT_EQ(b.Deleted, 2);
+    EXPECT_EQ(b.Damaged, 1);
+    EXPECT_EQ(b.Read(), cut == 0 || cut >= 2 ? 6 : 5);
+    EXPECT_EQ(b.PartialRecord, cut == 0 ? 0 : 6);
+    EXPECT_EQ(b.PartialRecordBytes, static_cast<std::int64_t>(cut));
+    EXPECT_EQ(a.Read(), b.Read());
+    EXPECT_EQ(a.PartialRecord, b.PartialRecord);
+  }
+}
+
 TEST(RecordDecoding, NoTableStreamReadsNothing) {
   LoadedTable t;
   EXPECT_FALSE(t.Read(4, 0));

@@ -82,6 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       reader.ReadRecord(index, index);
       ++index;
     }
+    // Skimming the records again, by their status bytes alone, counts them
+    // as reading them did (up to a last single byte, which reading takes
+    // for a record and skimming leaves).
+    const TDBISAMLoadReport read = reader.LoadReport;
+    reader.LoadReport = TDBISAMLoadReport{};
+    reader.SeekRecord(0);
+    while (reader.MoreRecords()) reader.SkimRecord();
+    const std::int64_t single_byte = stream.Size() - stream.Position() == 1 ? 1 : 0;
+    if (reader.LoadReport.Read() + single_byte != read.Read() || reader.LoadReport.Deleted > read.Deleted) {
+      __builtin_trap();
+    }
   } catch (const Exception&) {
     // A refusal with a message: what damaged input should get.
   }

@@ -72,6 +72,38 @@ TEST(Switches, FlagsAndIgnoredLookAlikes) {
   EXPECT_TRUE(odd.HeaderLine);
 }
 
+// Which records are written: the header's count or the whole file, and the
+// deleted records.  A later /deleted= replaces an earlier one; an unknown
+// value is refused, since dropping it would silently skip what was asked.
+TEST(Switches, AllRecordsAndDeleted) {
+  const RunSettings plain = Parse({});
+  EXPECT_FALSE(plain.AllRecords);
+  EXPECT_EQ(plain.Deleted, DeletedRecords::kSkip);
+  EXPECT_FALSE(plain.ReadsWholeFile());
+  EXPECT_TRUE(Parse({"/AllRecords"}).ReadsWholeFile());
+  EXPECT_FALSE(Parse({"/allrecords=1"}).AllRecords);
+  const std::pair<Params, DeletedRecords> cases[] = {
+      {{"/deleted=include"}, DeletedRecords::kInclude},
+      {{"/DELETED=ONLY"}, DeletedRecords::kOnly},
+      {{"/deleted=only", "/deleted=Include"}, DeletedRecords::kInclude},
+  };
+  for (const auto& [params, expected] : cases) {
+    const RunSettings s = Parse(params);
+    EXPECT_EQ(s.Deleted, expected) << params.front();
+    EXPECT_TRUE(s.ReadsWholeFile());
+    EXPECT_FALSE(s.AllRecords);
+  }
+  for (const char* bad : {"/deleted=", "/deleted=yes", "/deleted=skip"}) {
+    try {
+      Parse({bad});
+      FAIL() << bad;
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), "Unknown /deleted= value \"" + std::string(bad).substr(9) +
+                                 "\": use /deleted=include or /deleted=only.");
+    }
+  }
+}
+
 TEST(Switches, DelimiterAndQualifierValues) {
   const std::pair<const char*, std::string> cases[] = {
       {"/delimiter=;", ";"},   {"/delimiter=\\59", ";"}, {"/delimiter=\\$3B", ";"},
