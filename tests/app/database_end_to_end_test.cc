@@ -156,6 +156,18 @@ TEST_F(Database, FiltersFieldListsAndThreadsApply) {
             Rows({{"row 4991|row 4992|row 4993|row 4994|row 4995|row 4996|row 4997|row 4998|row 4999|row 5000"}}));
 }
 
+TEST_F(Database, DeletedRecordsWithTheirFlagAsTheScriptGivesThem) {
+  TableDef t = Numbered(3);
+  t.records[1].status = 1;
+  Write(t);
+  ASSERT_EQ(Run({Arg("t.dat"), Arg("t.db"), "/db=sqlite", "/deleted=include"}, "t.db").status, 0);
+  ASSERT_EQ(Run({Arg("t.dat"), Arg("t.sql"), "/sql=sqlite", "/deleted=include"}, "t.sql").status, 0);
+  LoadScripts({"t.sql"}, "script.db");
+  EXPECT_EQ(Dump("t.db"), Dump("script.db"));
+  EXPECT_EQ(Query("t.db", "SELECT N, _deleted, typeof(_deleted) FROM t ORDER BY N;"),
+            Rows({{"1", "0", "integer"}, {"2", "1", "integer"}, {"3", "0", "integer"}}));
+}
+
 TEST_F(Database, ExistingTableIsRefusedUnlessReplaced) {
   Write(Numbered(2));
   ASSERT_EQ(Run({Arg("t.dat"), Arg("t.db"), "/db=sqlite"}, "t.db").status, 0);
