@@ -1,11 +1,14 @@
 #include "app/driver/conversion.h"
 
+#include <filesystem>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "runtime/ascii_case.h"
 #include "runtime/console.h"
 #include "runtime/exceptions.h"
+#include "runtime/file_names.h"
 
 namespace tabdump {
 namespace {
@@ -41,6 +44,35 @@ std::vector<std::string> JsonKeys(const std::vector<Column>& columns, FieldWrite
                         " are both named " + name + ", which a JSON object cannot hold twice.");
   }
   return keys;
+}
+
+// The folder of the target, where the paths of saved BLOBs start; the
+// current folder for standard output.
+std::string TargetFolder(const std::string& target) {
+  if (target == kStandardOutputName) return {};
+  const std::size_t end = target.find_last_of(kPathSeparators);
+  return end == std::string::npos ? std::string() : target.substr(0, end + 1);
+}
+
+// With /blobs=: each binary BLOB column's values saved as files, in a folder
+// of the table's name; refused before the target is touched where the folder
+// cannot be one or two fields would share a folder.
+std::unique_ptr<BlobFiles> SaveBlobsAsFiles(const RunSettings& settings, std::vector<Column>& columns,
+                                            FieldWriter& writer) {
+  std::error_code error;
+  const auto status = std::filesystem::status(SystemPath(settings.BlobsFolder), error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+    throw EFCreateError("/blobs= names " + settings.BlobsFolder + ", which is a file, not a folder.");
+  }
+  auto files = std::make_unique<BlobFiles>(settings.BlobsFolder,
+                                           ChangeFileExtension(ExtractFileName(settings.SourceFile), ""),
+                                           TargetFolder(settings.TargetFile));
+  for (Column& column : columns) {
+    if (column.kind != FieldKind::kBinaryBlob || column.index < 0) continue;
+    files->AddField(column.index, writer.NameInUtf8(column.name, column.index + 1));
+    SaveAsFiles(column, *files);
+  }
+  return files;
 }
 
 }  // namespace
@@ -93,6 +125,7 @@ Conversion::Conversion(const RunSettings& run_settings, const std::optional<Code
     throw EConvertError("None of the fields in /fields= is in the table.");
   }
   if (settings.Deleted != DeletedRecords::kSkip) columns.push_back(DeletedFlagColumn(reader.FieldInfos()));
+  if (!settings.BlobsFolder.empty()) blob_files = SaveBlobsAsFiles(settings, columns, writer);
   if (settings.Strict) RefuseLoss(reader.LoadReport, tally, table_name);
   table.ReadBlobsOfEveryRecord(BlobsOfEveryRecord(reader, columns, settings.FilterText));
   if (table.HasFilter()) table.CompileFilter();

@@ -4,11 +4,13 @@
 // record loop and the threads all work from it.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/driver/table_access.h"
+#include "app/forms/blob_files.h"
 #include "app/forms/field_writer.h"
 #include "app/forms/sql_script.h"
 #include "app/report/progress_line.h"
@@ -40,6 +42,7 @@ struct Conversion {
   std::optional<SqlScript> script;  // with /sql
   std::vector<std::string> json_keys;  // with /json: each column's key, a JSON string and a colon
   std::string notes;                // said on standard error once the run starts
+  std::unique_ptr<BlobFiles> blob_files;  // with /blobs=
 };
 
 // The statuses of the records a run converts: the live ones, with

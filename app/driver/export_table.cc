@@ -63,9 +63,12 @@ class DatabaseOut : public LineOut {
 
 // The threads a run uses: as asked, else one a core.  A filter that calls
 // RANDOM runs on one thread, since its sequence belongs to the process and
-// follows the order of the records.
+// follows the order of the records; so does a run that saves BLOBs as files.
 int ThreadsFor(const RunSettings& settings) {
   if (UpperAscii(settings.FilterText).find("RANDOM") != std::string::npos) return 1;
+  // Saved BLOBs are written as the records are converted: the single pass
+  // writes none for records past a failure.
+  if (!settings.BlobsFolder.empty()) return 1;
   if (settings.Threads > 0) return settings.Threads;
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kMaxThreads)));
 }

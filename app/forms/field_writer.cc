@@ -1,5 +1,6 @@
 #include "app/forms/field_writer.h"
 
+#include "app/forms/blob_files.h"
 #include "app/forms/json_values.h"
 #include "app/forms/text_format.h"
 #include "runtime/ascii_case.h"
@@ -34,6 +35,15 @@ void WriteBinaryBlob(ValueForm& form, std::string& out, const Column& column, co
   const Variant& value = record.Value(column.index);
   if (!value.IsString()) return form.Null(out);
   form.Binary(out, value.AsString());
+}
+
+// With /blobs=: a value saved as a file, the output holding its path; NULL
+// and the empty value stay as they are.
+void WriteBlobAsFile(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
+  const Variant& value = record.Value(column.index);
+  if (!value.IsString()) return form.Null(out);
+  if (value.AsString().empty()) return form.Binary(out, {});
+  form.Utf8Text(out, column.files->Save(column.index, record.Number(), value.AsString()), column);
 }
 
 void WriteBytes(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
@@ -162,6 +172,11 @@ Column DeletedFlagColumn(std::span<const TDBISAMFieldInfo> fields) {
   column.info.Raw[dbisam_layout::kFieldTypeOffset] = dbisam_layout::kBoolean;
   column.width = static_cast<int>(column.name.size());
   return column;
+}
+
+void SaveAsFiles(Column& column, BlobFiles& files) {
+  column.files = &files;
+  column.write = WriteBlobAsFile;
 }
 
 FieldWriter::FieldWriter(const RunSettings& settings, std::optional<CodePage> code_page, RecordView record)

@@ -24,6 +24,7 @@
 namespace tabdump {
 
 struct Column;
+class BlobFiles;
 
 // Reads a value of one kind from the record and writes it in the form.
 using ValueWriter = void (*)(ValueForm& form, std::string& out, const Column& column, const RecordView& record);
@@ -38,7 +39,11 @@ struct Column {
   bool right;             // right-justified in fixed-width record lines
   int string_length;      // the characters a String holds, in a SQL column
   ValueWriter write;      // the routine of the column's kind
+  BlobFiles* files = nullptr;  // with /blobs=, where a binary BLOB's values are saved
 };
+
+// The column's values saved as files by `files`, their paths in the output.
+void SaveAsFiles(Column& column, BlobFiles& files);
 
 // The fields of `field_list` (names as typed, each followed by ';'; empty:
 // all), in the table's order.

@@ -98,7 +98,9 @@ std::vector<SqlColumn> ScriptColumns(TDBISAM& reader, SqlDialect dialect, const 
                                   FieldWriter& writer, const std::string& table, std::string& notes) {
   std::vector<SqlColumn> sql_columns;
   for (const Column& column : columns) {
-    sql_columns.push_back({writer.NameInUtf8(column.name, column.index + 1), SqlKindOf(column.kind), column.string_length});
+    // A BLOB saved as files holds the text of its path.
+    const SqlKind kind = column.files != nullptr ? SqlKind::kMemo : SqlKindOf(column.kind);
+    sql_columns.push_back({writer.NameInUtf8(column.name, column.index + 1), kind, column.string_length});
   }
   if (!SqlNamesIgnoreCase(dialect)) return sql_columns;
   // Every field's name is taken, selected or not, so that a new name clashes

@@ -50,6 +50,7 @@ class TextForm final : public ValueForm {
   void Text(std::string& out, std::string_view stored, const Column& column) override {
     texts_.Append(out, stored, RecordOf(record_, column));
   }
+  void Utf8Text(std::string& out, std::string_view utf8, const Column&) override { out.append(utf8); }
   void Binary(std::string& out, std::string_view bytes) override { out.append(bytes); }
   void Boolean(std::string& out, bool value) override { out += value ? '1' : '0'; }
   void Integer(std::string& out, std::int64_t value) override { AppendInt64(out, value); }
@@ -96,6 +97,7 @@ class CsvForm final : public ValueForm {
     texts_.Append(converted_, stored, RecordOf(record_, column));
     AppendQuoted(out, converted_);
   }
+  void Utf8Text(std::string& out, std::string_view utf8, const Column&) override { AppendQuoted(out, utf8); }
   void Binary(std::string& out, std::string_view bytes) override {
     out += "\\x";
     AppendHexDigits(out, bytes);
@@ -157,6 +159,9 @@ class SqlForm final : public ValueForm {
     if (!text) RefuseSqlValue(place, std::string("the text ") + kNotUtf8);
     sql_.AppendText(out, SqlKindOf(column.kind), column.string_length, *text, place);
   }
+  void Utf8Text(std::string& out, std::string_view utf8, const Column& column) override {
+    sql_.AppendText(out, SqlKind::kMemo, 0, utf8, Place(column));
+  }
   void Binary(std::string& out, std::string_view bytes) override { sql_.AppendBinary(out, bytes); }
   void Boolean(std::string& out, bool value) override { sql_.AppendBoolean(out, value); }
   void Integer(std::string& out, std::int64_t value) override { sql_.AppendInteger(out, value); }
@@ -197,6 +202,9 @@ class SqliteBindForm final : public ValueForm {
     const std::optional<std::string_view> text = texts_.Utf8(stored, place.record);
     if (!text) RefuseSqlValue(place, std::string("the text ") + kNotUtf8);
     AppendBoundBytes(out, BoundType::kText, *text);
+  }
+  void Utf8Text(std::string& out, std::string_view utf8, const Column&) override {
+    AppendBoundBytes(out, BoundType::kText, utf8);
   }
   void Binary(std::string& out, std::string_view bytes) override { AppendBoundBytes(out, BoundType::kBlob, bytes); }
   void Boolean(std::string& out, bool value) override { AppendBoundInteger(out, value ? 1 : 0); }
@@ -256,6 +264,7 @@ class JsonForm final : public ValueForm {
     if (!text) RefuseSqlValue({RecordOf(record_, column), column.name}, std::string("the text ") + kNotUtf8);
     AppendJsonString(out, *text);
   }
+  void Utf8Text(std::string& out, std::string_view utf8, const Column&) override { AppendJsonString(out, utf8); }
   void Binary(std::string& out, std::string_view bytes) override { AppendBase64String(out, bytes); }
   void Boolean(std::string& out, bool value) override { out += value ? "true" : "false"; }
   void Integer(std::string& out, std::int64_t value) override { AppendInt64(out, value); }

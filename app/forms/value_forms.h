@@ -58,6 +58,9 @@ class ValueForm {
   // A text as stored (a String, a memo, a field name): converted from the
   // code page where there is one.
   virtual void Text(std::string& out, std::string_view stored, const Column& column) = 0;
+  // A text in UTF-8 that the run made (the path of a saved BLOB): never
+  // converted, written as a text.
+  virtual void Utf8Text(std::string& out, std::string_view utf8, const Column& column) = 0;
   // Bytes that are no text: Bytes, binary BLOBs; never converted.
   virtual void Binary(std::string& out, std::string_view bytes) = 0;
   virtual void Boolean(std::string& out, bool value) = 0;

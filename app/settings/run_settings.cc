@@ -64,6 +64,8 @@ RunSettings ParseSwitches(const std::vector<std::string>& params) {
       }
     } else if (upper == "/REPLACE") {
       s.Replace = true;
+    } else if (StartsWith(upper, "/BLOBS=")) {
+      s.BlobsFolder = value_after(7);
     } else if (StartsWith(upper, "/THREADS=")) {
       const auto threads = ScanInteger(value_after(9), IntegerSyntax{});
       if (!threads || *threads < 1 || *threads > kMaxThreads) {

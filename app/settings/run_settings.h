@@ -50,6 +50,10 @@ struct RunSettings {
   // With Db: a table that the database has already is dropped first,
   // instead of refusing it.
   bool Replace = false;
+  // Where the non-empty values of binary BLOB fields are saved, a file each
+  // (FOLDER/<table>/<field>/<record>.<ext>); the output holds their paths.
+  // Empty: the values are written in the output as bytes.
+  std::string BlobsFolder;
   // A description of the table (or of every table of a folder) instead of
   // its records: for people, or with /json as one JSON document.
   bool Info = false;

@@ -290,6 +290,12 @@ std::vector<ReadmeRecipes::Check> ReadmeRecipes::Checks() {
                             "\"0\";\"Prefers email.\"\r\n"),
                    std::string::npos) << csv;
        }},
+      {"/blobs=export/files", "", false,
+       [](ReadmeRecipes&, const Ran& ran) {
+         const std::string csv = ran.File("export/customers.csv");
+         EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "Id,Name,City,Amount,Credit,Since,LastSeen,Active,Notes");
+         EXPECT_FALSE(fs::exists(ran.dir + "/export/files"));
+       }},
       {"shop.sqlite /db=sqlite", "", false,
        [](ReadmeRecipes&, const Ran& ran) {
          EXPECT_EQ(ran.result.output, "5|1332.33\n");

@@ -1,0 +1,126 @@
+#include "app/forms/blob_files.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "runtime/exceptions.h"
+#include "runtime/file_names.h"
+#include "runtime/stream.h"
+
+namespace tabdump {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The first bytes of each kind of file the extension is given for.
+struct Signature {
+  std::string_view head;
+  std::string_view extension;
+};
+constexpr Signature kSignatures[] = {
+    {std::string_view("\x89PNG\r\n\x1A\n", 8), "png"},
+    {std::string_view("\xFF\xD8\xFF", 3), "jpg"},
+    {"GIF87a", "gif"},
+    {"GIF89a", "gif"},
+    {std::string_view("II*\0", 4), "tif"},
+    {std::string_view("MM\0*", 4), "tif"},
+    {"%PDF-", "pdf"},
+    {std::string_view("PK\x03\x04", 4), "zip"},
+    {std::string_view("PK\x05\x06", 4), "zip"},  // an empty archive
+    {"{\\rtf", "rtf"},
+};
+
+// A bitmap's file header: "BM", then the file's size in 4 bytes, which a
+// value of two letters "BM..." would rarely match.
+bool IsBitmap(std::string_view bytes) {
+  if (bytes.size() < 14 || bytes.substr(0, 2) != "BM") return false;
+  std::uint32_t size = 0;
+  for (int i = 5; i >= 2; --i) size = size << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+  return size == bytes.size();
+}
+
+// The path as the output writes it: UTF-8 with '/' between names.
+std::string OutputPath(const fs::path& path) {
+  std::string text = Utf8Name(path);
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  return text;
+}
+
+// `path` relative to `base`, both as typed; the absolute path where there
+// is no relative one (another drive on Windows).
+std::string RelativePath(const std::string& path, const std::string& base) {
+  std::error_code error;
+  const fs::path absolute_path = fs::absolute(SystemPath(path), error).lexically_normal();
+  const fs::path absolute_base = fs::absolute(SystemPath(base.empty() ? "." : base), error).lexically_normal();
+  const fs::path relative = absolute_path.lexically_relative(absolute_base);
+  return OutputPath(relative.empty() ? absolute_path : relative);
+}
+
+}  // namespace
+
+std::string_view BlobFileExtension(std::string_view bytes) {
+  for (const Signature& signature : kSignatures) {
+    if (bytes.substr(0, signature.head.size()) == signature.head) return signature.extension;
+  }
+  return IsBitmap(bytes) ? "bmp" : "bin";
+}
+
+std::string FolderNameOf(std::string_view utf8_name) {
+  std::string name;
+  for (const char c : utf8_name) {
+    const bool refused =
+        static_cast<unsigned char>(c) < 0x20 || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+    name += refused ? '_' : c;
+  }
+  // Windows drops a name's trailing dots and blanks (so "." and ".." go too).
+  for (auto last = name.rbegin(); last != name.rend() && (*last == '.' || *last == ' '); ++last) *last = '_';
+  return name.empty() ? "_" : name;
+}
+
+BlobFiles::BlobFiles(std::string folder, std::string table, const std::string& base)
+    : table_folder_(PathInFolder(folder, table)), base_(base) {}
+
+void BlobFiles::AddField(std::int32_t index, std::string_view utf8_name) {
+  const std::string name = FolderNameOf(utf8_name);
+  const std::string path = PathInFolder(table_folder_, name);
+  FieldFolder field{index, path, RelativePath(path, base_) + "/", FoldedName(name)};
+  for (const FieldFolder& other : fields_) {
+    if (other.folded == field.folded) {
+      throw EConvertError("Fields " + std::to_string(other.index + 1) + " and " + std::to_string(index + 1) +
+                          " would save their BLOBs in one folder, " + path +
+                          ", where letter case is ignored: leave one out with /fields=.");
+    }
+  }
+  fields_.push_back(std::move(field));
+}
+
+BlobFiles::FieldFolder& BlobFiles::FolderOf(std::int32_t index) {
+  for (FieldFolder& field : fields_) {
+    if (field.index == index) return field;
+  }
+  throw EConvertError("No folder for the BLOBs of field " + std::to_string(index + 1) + ".");
+}
+
+std::string_view BlobFiles::Save(std::int32_t index, std::int64_t record, std::string_view bytes) {
+  FieldFolder& field = FolderOf(index);
+  if (!field.made) {
+    std::error_code error;
+    fs::create_directories(SystemPath(field.path), error);
+    if (error || !fs::is_directory(SystemPath(field.path), error)) {
+      throw EFCreateError("Cannot create the folder " + field.path);
+    }
+    field.made = true;
+  }
+  const std::string file = std::to_string(record) + "." + std::string(BlobFileExtension(bytes));
+  {
+    FileStream out(PathInFolder(field.path, file), FileStream::Mode::kCreate);
+    out.Write(bytes.data(), bytes.size());
+    out.Flush();
+  }
+  path_ = field.relative + file;
+  return path_;
+}
+
+}  // namespace tabdump

@@ -1,0 +1,58 @@
+// Binary BLOBs saved as files of their own (/blobs=DIR): a picture or a PDF
+// has no useful place in a line of text, so each non-empty value of a
+// binary BLOB field goes to DIR/<table>/<field>/<record>.<ext>, and the
+// output holds that file's path, relative to the target's folder and written
+// with '/' on every system, where the bytes would have been.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabdump {
+
+// The extension the content's first bytes call for: png, jpg, gif, bmp, tif,
+// pdf, zip (the Office formats are zip files too), rtf; else bin.
+std::string_view BlobFileExtension(std::string_view bytes);
+
+// A field's name as the name of a folder: the characters no file system
+// takes in a name (/ \ : * ? " < > | and control characters) become '_',
+// and so does a name that is only dots or empty.
+std::string FolderNameOf(std::string_view utf8_name);
+
+class BlobFiles {
+ public:
+  // Files under `folder`/`table` (UTF-8 names); the paths in the output are
+  // relative to `base`, the folder of the target ("" for the current one).
+  BlobFiles(std::string folder, std::string table, const std::string& base);
+
+  // The folder of field `index`, named `utf8_name`.  EConvertError when two
+  // fields would share a folder where letter case is ignored.
+  void AddField(std::int32_t index, std::string_view utf8_name);
+
+  // Writes the value of field `index` in `record` (counted from 1) to its
+  // file, made anew, and gives the path for the output; the view lasts until
+  // the next call.
+  std::string_view Save(std::int32_t index, std::int64_t record, std::string_view bytes);
+
+  // Where the files go, for messages.
+  const std::string& Folder() const { return table_folder_; }
+
+ private:
+  struct FieldFolder {
+    std::int32_t index;
+    std::string path;      // for the file system
+    std::string relative;  // for the output, ending in '/'
+    std::string folded;    // the name where letter case is ignored
+    bool made = false;
+  };
+  FieldFolder& FolderOf(std::int32_t index);
+
+  std::string table_folder_;
+  std::string base_;
+  std::vector<FieldFolder> fields_;
+  std::string path_;
+};
+
+}  // namespace tabdump
