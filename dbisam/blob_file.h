@@ -15,6 +15,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbisam/table_format.h"
@@ -46,6 +47,12 @@ class BlobFile {
   // block, points beyond the file, or its first block is no block at all.
   bool ReadChain(std::int64_t first_block, std::string& text);
 
+  // The same contents a piece at a time (the data of one block each), handed
+  // to `piece` in order, so that no more than a block is held; the same
+  // result.
+  using Piece = std::function<void(std::string_view)>;
+  bool ForEachPiece(std::int64_t first_block, const Piece& piece);
+
  private:
   // Where block `block` starts in the file.
   std::int64_t BlobBlockPosition(std::int64_t block) const;
@@ -59,6 +66,7 @@ class BlobFile {
   std::vector<std::uint8_t> block_;  // one block, BlobBlockSize bytes
   std::size_t block_read_ = 0;       // bytes of the current block present in the file
   std::int64_t file_size_ = 0;
+  std::size_t chain_length_ = 0;  // the length the chain being read gives
 };
 
 }  // namespace tabdump

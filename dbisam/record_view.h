@@ -25,6 +25,8 @@ class RecordView {
   TDBISAM::FieldSlice Field(std::int32_t field) const { return reader_->FieldAt(field); }
   // The field's value decoded: once per record, a BLOB's chain read then.
   const Variant& Value(std::int32_t field) const { return reader_->ColumnValue(field); }
+  // A BLOB's value a piece at a time, never held whole; false for NULL.
+  bool StreamBlob(std::int32_t field, const BlobFile::Piece& piece) const { return reader_->StreamBlob(field, piece); }
 
   // The field of that name, letters a-z in any case; -1 when none.
   std::int32_t FieldNamed(std::string_view name) const {

@@ -483,6 +483,30 @@ const Variant& TDBISAM::ColumnValue(std::int32_t column) {
   return value;
 }
 
+bool TDBISAM::StreamBlob(std::int32_t column, const BlobFile::Piece& piece) {
+  if (column < 0 || static_cast<std::size_t>(column) >= plans_.size()) return false;
+  const auto i = static_cast<std::size_t>(column);
+  const FieldPlan& plan = plans_[i];
+  const bool streams = plan.kind == ValueKind::kBlob && ParseItems.Contains(ipiBLOB) && decoded_[i] != record_serial_;
+  if (!streams) {
+    const Variant& value = ColumnValue(column);
+    if (!value.IsString()) return false;
+    if (!value.AsString().empty()) piece(value.AsString());
+    return true;
+  }
+  if (!plan.always_present && record_[plan.presence] != kPresent) return false;
+  const std::int64_t block = DecodeBlobReference(FieldBytes(record_.data() + plan.start, plan.width));
+  if (block < 1) return false;
+  if (block > INT32_MAX) {  // no BLOB file can hold it
+    LoadReport.BlobDamaged.Add(record_number_);
+  } else if (!OpenBlobFile()) {
+    LoadReport.BlobMissing.Add(record_number_);
+  } else if (!blob_file_.ForEachPiece(block, piece)) {
+    LoadReport.BlobDamaged.Add(record_number_);
+  }
+  return true;
+}
+
 CellLook TDBISAM::DecodeValue(const FieldPlan& plan, Variant& out) {
   // PlanFields made sure that these bytes lie inside the record.
   const FieldBytes bytes(record_.data() + plan.start, plan.width);

@@ -156,6 +156,12 @@ class TDBISAM : public TSpreadSheetFile {
   // first call for that record (for a BLOB: its chain read then, and its
   // losses counted once).
   const Variant& ColumnValue(std::int32_t column);
+  // The value of BLOB field `column` in the record read last, a piece at a
+  // time (a block's data each), so that it is never held whole; its losses
+  // are counted as ColumnValue counts them.  A value decoded for the record
+  // already is given from there.  False for a field without a value (NULL);
+  // a BLOB file that is missing gives the empty value, as ColumnValue does.
+  bool StreamBlob(std::int32_t column, const BlobFile::Piece& piece);
 
   // Field `column` of the record read last as the reader planned it: how it
   // decodes, its value bytes, and whether it has a value at all.

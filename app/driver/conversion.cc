@@ -68,7 +68,7 @@ std::unique_ptr<BlobFiles> SaveBlobsAsFiles(const RunSettings& settings, std::ve
                                            ChangeFileExtension(ExtractFileName(settings.SourceFile), ""),
                                            TargetFolder(settings.TargetFile));
   for (Column& column : columns) {
-    if (column.kind != FieldKind::kBinaryBlob || column.index < 0) continue;
+    if (column.kind != FieldKind::kBinaryBlob) continue;
     files->AddField(column.index, writer.NameInUtf8(column.name, column.index + 1));
     SaveAsFiles(column, *files);
   }
@@ -86,21 +86,22 @@ TZelRowStatuses StatusesConverted(const RunSettings& settings) {
   return TZelRowStatuses{rsNormal};
 }
 
-std::vector<std::int32_t> BlobsOfEveryRecord(TDBISAM& reader, const std::vector<Column>& columns,
-                                             const std::string& filter_text) {
+std::vector<TA::EveryRecordBlob> BlobsOfEveryRecord(TDBISAM& reader, const std::vector<Column>& columns,
+                                                     const std::string& filter_text) {
   const std::string filter = UpperAscii(filter_text);
   std::vector<bool> written(columns.empty() ? 0 : static_cast<std::size_t>(columns.back().index) + 1, false);
   for (const Column& column : columns) written[static_cast<std::size_t>(column.index)] = true;
   const std::span<const TDBISAMFieldInfo> infos = reader.FieldInfos();
-  std::vector<std::int32_t> fields;
+  std::vector<TA::EveryRecordBlob> blobs;
   for (std::int32_t i = 0; i < static_cast<std::int32_t>(infos.size()); ++i) {
     const TDBISAMFieldInfo& field = infos[static_cast<std::size_t>(i)];
     const FieldKind kind = FieldKindOf(field);
     if (kind != FieldKind::kMemo && kind != FieldKind::kBinaryBlob) continue;
     const bool is_written = static_cast<std::size_t>(i) < written.size() && written[static_cast<std::size_t>(i)];
-    if (!is_written || filter.find(UpperAscii(field.Name())) != std::string::npos) fields.push_back(i);
+    const bool named = filter.find(UpperAscii(field.Name())) != std::string::npos;
+    if (!is_written || named) blobs.push_back({i, named});
   }
-  return fields;
+  return blobs;
 }
 
 Conversion::Conversion(const RunSettings& run_settings, const std::optional<CodePage>& texts_code_page,

@@ -52,7 +52,7 @@ TZelRowStatuses StatusesConverted(const RunSettings& settings);
 // The BLOB fields whose chains every record the reader accepts has read,
 // written or not, so that their losses are told alike: those no column
 // writes, and those the filter names (a name anywhere in its text counts).
-std::vector<std::int32_t> BlobsOfEveryRecord(TDBISAM& reader, const std::vector<Column>& columns,
-                                             const std::string& filter_text);
+std::vector<TA::EveryRecordBlob> BlobsOfEveryRecord(TDBISAM& reader, const std::vector<Column>& columns,
+                                                     const std::string& filter_text);
 
 }  // namespace tabdump

@@ -44,7 +44,13 @@ bool TA::FilterAccepts() {
 
 bool TA::ReadRecord(std::int32_t label) {
   if (!reader_.ReadRecord(label, label)) return false;
-  for (const std::int32_t field : blobs_of_every_record_) reader_.ColumnValue(field);
+  for (const EveryRecordBlob& blob : blobs_of_every_record_) {
+    if (blob.held) {
+      reader_.ColumnValue(blob.field);
+    } else {
+      reader_.StreamBlob(blob.field, [](std::string_view) {});
+    }
+  }
   return true;
 }
 

@@ -59,7 +59,14 @@ class TA {
   // accepts, whether it is written or not: those no column writes and those
   // the filter may read, so that their losses are told alike for every
   // record.  The others are read when their column writes them.
-  void ReadBlobsOfEveryRecord(std::vector<std::int32_t> fields) { blobs_of_every_record_ = std::move(fields); }
+  // Those the filter may read are held (once, for the filter and the
+  // column alike); the others are only walked a piece at a time, so that
+  // their losses are told without the value being held.
+  struct EveryRecordBlob {
+    std::int32_t field;
+    bool held;
+  };
+  void ReadBlobsOfEveryRecord(std::vector<EveryRecordBlob> blobs) { blobs_of_every_record_ = std::move(blobs); }
   // Reads the next record at the stream's position; false for one that is
   // not converted (damaged, or of a status not taken).  `label` is what the
   // progress line counts.
@@ -72,7 +79,7 @@ class TA {
   TDBISAM reader_;
   std::string filter_text_;
   std::unique_ptr<RowFilter> filter_;
-  std::vector<std::int32_t> blobs_of_every_record_;
+  std::vector<EveryRecordBlob> blobs_of_every_record_;
 };
 
 }  // namespace tabdump

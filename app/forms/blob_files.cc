@@ -30,13 +30,17 @@ constexpr Signature kSignatures[] = {
     {"{\\rtf", "rtf"},
 };
 
-// A bitmap's file header: "BM", then the file's size in 4 bytes, which a
-// value of two letters "BM..." would rarely match.
+// A bitmap's file header: "BM", the file's size, four reserved bytes of
+// zero and where the pixels start, past the headers (54 bytes for the common
+// kind) and within the first MB: a value that merely starts with the letters
+// "BM" rarely matches.
 bool IsBitmap(std::string_view bytes) {
-  if (bytes.size() < 14 || bytes.substr(0, 2) != "BM") return false;
-  std::uint32_t size = 0;
-  for (int i = 5; i >= 2; --i) size = size << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
-  return size == bytes.size();
+  if (bytes.size() < 14 || bytes.substr(0, 2) != "BM" || bytes.substr(6, 4) != std::string_view("\0\0\0\0", 4)) {
+    return false;
+  }
+  std::uint32_t pixels = 0;
+  for (int i = 13; i >= 10; --i) pixels = pixels << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+  return pixels >= 26 && pixels <= (1u << 20);
 }
 
 // The path as the output writes it: UTF-8 with '/' between names.
@@ -82,6 +86,8 @@ std::string FolderNameOf(std::string_view utf8_name) {
 BlobFiles::BlobFiles(std::string folder, std::string table, const std::string& base)
     : table_folder_(PathInFolder(folder, table)), base_(base) {}
 
+BlobFiles::~BlobFiles() = default;
+
 void BlobFiles::AddField(std::int32_t index, std::string_view utf8_name) {
   const std::string name = FolderNameOf(utf8_name);
   const std::string path = PathInFolder(table_folder_, name);
@@ -103,8 +109,32 @@ BlobFiles::FieldFolder& BlobFiles::FolderOf(std::int32_t index) {
   throw EConvertError("No folder for the BLOBs of field " + std::to_string(index + 1) + ".");
 }
 
-std::string_view BlobFiles::Save(std::int32_t index, std::int64_t record, std::string_view bytes) {
-  FieldFolder& field = FolderOf(index);
+void BlobFiles::Start(std::int32_t index, std::int64_t record) {
+  field_ = &FolderOf(index);
+  record_ = record;
+  head_.clear();
+  file_.reset();
+}
+
+void BlobFiles::Add(std::string_view piece) {
+  if (file_) {
+    file_->Write(piece.data(), piece.size());
+    return;
+  }
+  head_.append(piece);
+  if (head_.size() >= kSignatureBytes) OpenFile();
+}
+
+std::optional<std::string_view> BlobFiles::Finish() {
+  if (!file_ && head_.empty()) return std::nullopt;
+  if (!file_) OpenFile();
+  file_->Flush();
+  file_.reset();
+  return path_;
+}
+
+void BlobFiles::OpenFile() {
+  FieldFolder& field = *field_;
   if (!field.made) {
     std::error_code error;
     fs::create_directories(SystemPath(field.path), error);
@@ -113,14 +143,11 @@ std::string_view BlobFiles::Save(std::int32_t index, std::int64_t record, std::s
     }
     field.made = true;
   }
-  const std::string file = std::to_string(record) + "." + std::string(BlobFileExtension(bytes));
-  {
-    FileStream out(PathInFolder(field.path, file), FileStream::Mode::kCreate);
-    out.Write(bytes.data(), bytes.size());
-    out.Flush();
-  }
+  const std::string file = std::to_string(record_) + "." + std::string(BlobFileExtension(head_));
+  file_ = std::make_unique<FileStream>(PathInFolder(field.path, file), FileStream::Mode::kCreate);
+  file_->Write(head_.data(), head_.size());
+  head_.clear();
   path_ = field.relative + file;
-  return path_;
 }
 
 }  // namespace tabdump

@@ -6,11 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tabdump {
+
+class FileStream;
 
 // The extension the content's first bytes call for: png, jpg, gif, bmp, tif,
 // pdf, zip (the Office formats are zip files too), rtf; else bin.
@@ -26,15 +30,20 @@ class BlobFiles {
   // Files under `folder`/`table` (UTF-8 names); the paths in the output are
   // relative to `base`, the folder of the target ("" for the current one).
   BlobFiles(std::string folder, std::string table, const std::string& base);
+  ~BlobFiles();
 
   // The folder of field `index`, named `utf8_name`.  EConvertError when two
   // fields would share a folder where letter case is ignored.
   void AddField(std::int32_t index, std::string_view utf8_name);
 
-  // Writes the value of field `index` in `record` (counted from 1) to its
-  // file, made anew, and gives the path for the output; the view lasts until
-  // the next call.
-  std::string_view Save(std::int32_t index, std::int64_t record, std::string_view bytes);
+  // Saves the value of field `index` in `record` (counted from 1) as it
+  // comes, a piece at a time: Start, Add each piece, then Finish, which
+  // gives the path for the output (valid until the next Start), or nullopt
+  // for an empty value, which gets no file.  The file is made anew once the
+  // first bytes have told its extension, so that a value is never held.
+  void Start(std::int32_t index, std::int64_t record);
+  void Add(std::string_view piece);
+  std::optional<std::string_view> Finish();
 
   // Where the files go, for messages.
   const std::string& Folder() const { return table_folder_; }
@@ -48,10 +57,20 @@ class BlobFiles {
     bool made = false;
   };
   FieldFolder& FolderOf(std::int32_t index);
+  void OpenFile();
+
+  // Enough of a value's first bytes for every signature.
+  static constexpr std::size_t kSignatureBytes = 16;
 
   std::string table_folder_;
   std::string base_;
   std::vector<FieldFolder> fields_;
+  // The value being saved: its field's folder, its record, its first bytes
+  // until they tell the extension, then its file.
+  FieldFolder* field_ = nullptr;
+  std::int64_t record_ = 0;
+  std::string head_;
+  std::unique_ptr<FileStream> file_;
   std::string path_;
 };
 

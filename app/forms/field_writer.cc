@@ -40,10 +40,13 @@ void WriteBinaryBlob(ValueForm& form, std::string& out, const Column& column, co
 // With /blobs=: a value saved as a file, the output holding its path; NULL
 // and the empty value stay as they are.
 void WriteBlobAsFile(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
-  const Variant& value = record.Value(column.index);
-  if (!value.IsString()) return form.Null(out);
-  if (value.AsString().empty()) return form.Binary(out, {});
-  form.Utf8Text(out, column.files->Save(column.index, record.Number(), value.AsString()), column);
+  BlobFiles& files = *column.files;
+  files.Start(column.index, record.Number());
+  const bool present = record.StreamBlob(column.index, [&files](std::string_view piece) { files.Add(piece); });
+  const std::optional<std::string_view> path = files.Finish();
+  if (!present) return form.Null(out);
+  if (!path) return form.Binary(out, {});
+  form.Utf8Text(out, *path, column);
 }
 
 void WriteBytes(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/app/end_to_end_fixture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/sqlite_shell.h"
 
 namespace tabdump {
@@ -131,6 +132,36 @@ TEST_F(BlobFilesRun, FolderSourcePutsEachTableUnderItsName) {
   EXPECT_EQ(r.target, "blobs/cats/Photo/1.png\r\n");
   EXPECT_EQ(ReadFile(Path("out/dogs.txt")), "blobs/dogs/Photo/1.jpg\r\n");
   EXPECT_EQ(ReadFile(Path("out/blobs/dogs/Photo/1.jpg")), kJpeg);
+}
+
+// A large BLOB saved as a file, or not written at all, is never held: the
+// run's peak memory is that of a table whose BLOB is 1 MB.  The tables come
+// from make_table, so that this process, whose memory a child it starts
+// counts until it runs the program, stays small.
+TEST_F(BlobFilesRun, LargeBlobIsNeverHeld) {
+  if (kUnderWine) GTEST_SKIP() << "the native program's memory";
+  for (const char* table : {"big", "small"}) {
+    const std::string megabytes = std::string(table) == "big" ? "32" : "1";
+    ASSERT_EQ(RunProgram({MAKE_TABLE_EXE, "bigblob", megabytes, Path(std::string(table) + ".dat"), "binary"}, 120)
+                  .exit_status,
+              0);
+  }
+  auto peak_kb = [&](const std::string& table_file, const std::string& switch_text) {
+    const ChildResult run = RunProgram({TABDUMP_EXE, Path(table_file), Path("out.txt"), switch_text, "/threads=1"}, 120);
+    EXPECT_EQ(run.exit_status, 0) << table_file << " " << switch_text;
+    return run.peak_rss_kb;
+  };
+  const long small = peak_kb("small.dat", "/blobs=" + Path("small-files"));
+  const long saved = peak_kb("big.dat", "/blobs=" + Path("files"));
+  const long left_out = peak_kb("big.dat", "/fields=Id");
+  EXPECT_LT(saved, small + 8 * 1024) << "saving a 32 MB BLOB";
+  EXPECT_LT(left_out, small + 8 * 1024) << "a 32 MB BLOB that no column writes";
+  // The file holds the BLOB's bytes: a PNG's signature, then lines of text
+  // up to 32 MB.
+  const std::string file = ReadFile(Path("files/big/Data/1.png"));
+  EXPECT_EQ(file.size(), 32u << 20);
+  EXPECT_EQ(file.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
+  EXPECT_EQ(ReadFile(Path("out.txt")), "1\r\n");
 }
 
 // A folder that cannot be one is refused before the target is touched.

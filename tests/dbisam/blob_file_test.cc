@@ -145,6 +145,8 @@ TEST(BlobFile, DamagedChainsStop) {
     std::string expected;
   };
   const std::vector<Case> cases = {
+      // First, so that its chain holds blocks 1 to 4.
+      {"loop back to a block in the middle", Value::Blob("abcdefgh", {{2, 2, 2, 2}, 100, false, 2}), "abcdefgh"},
       {"loop back to the first block", Value::Blob("abcdef", {{3, 3}, 100, true, {}}), "abcdef"},
       {"next block past the file", Value::Blob("abc", {{}, 10, false, 99}), "abc"},
       {"next block number negative", Value::Blob("abc", {{}, 10, false, -2}), "abc"},

@@ -9,6 +9,8 @@
 //       ends, a first line of field names; null gives an empty value,
 //       Booleans 1 or 0, dates YYYY-MM-DD, time stamps YYYY-MM-DD HH:MM:SS,
 //       Float and currency with two decimals)
+//   make_table bigblob <MB> <table.dat> memo|binary
+//       one record whose BLOB (a memo, or binary bytes) holds MB megabytes
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -227,9 +229,26 @@ void WriteBench(std::int32_t rows, const std::string& dat_path, const std::strin
   }
 }
 
+// One record with one BLOB of `megabytes` MB beside an Integer: a memo of
+// lines of text, or binary bytes that start as a PNG picture does.
+void WriteBigBlob(std::int32_t megabytes, const std::string& path, bool binary) {
+  const std::size_t size = static_cast<std::size_t>(megabytes) << 20;
+  std::string contents;
+  contents.reserve(size);
+  if (binary) contents.assign("\x89PNG\r\n\x1A\n", 8);
+  const std::string line = "A line of a long memo, with \"quotes\", commas; and a tab\there.\r\n";
+  while (contents.size() < size) contents.append(line, 0, std::min(line.size(), size - contents.size()));
+  TableDef t;
+  t.blob_block_size = 4096;
+  t.fields = {{"Id", kInteger}, {"Data", kBlob, binary ? kSubBinary : kSubMemo}};
+  t.records = {{0, {Value::Int32(1), Value::Blob(std::move(contents))}}};
+  WriteTable(t, path);
+}
+
 int Usage() {
   std::cerr << "usage: make_table example <customers.dat>\n"
-               "       make_table bench <N> <table.dat> [rows.csv]\n";
+               "       make_table bench <N> <table.dat> [rows.csv]\n"
+               "       make_table bigblob <MB> <table.dat> memo|binary\n";
   return 2;
 }
 
@@ -248,6 +267,14 @@ int main(int argc, char** argv) {
       const auto [end, err] = std::from_chars(n.data(), n.data() + n.size(), rows);
       if (err != std::errc() || end != n.data() + n.size() || rows < 0) return Usage();
       WriteBench(rows, args[2], args.size() == 4 ? &args[3] : nullptr);
+      return 0;
+    }
+    if (args.size() == 4 && args[0] == "bigblob" && (args[3] == "memo" || args[3] == "binary")) {
+      std::int32_t megabytes = 0;
+      const std::string& n = args[1];
+      const auto [end, err] = std::from_chars(n.data(), n.data() + n.size(), megabytes);
+      if (err != std::errc() || end != n.data() + n.size() || megabytes < 1 || megabytes > 1024) return Usage();
+      WriteBigBlob(megabytes, args[2], args[3] == "binary");
       return 0;
     }
   } catch (const std::exception& e) {

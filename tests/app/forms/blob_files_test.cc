@@ -10,7 +10,7 @@ namespace tabdump {
 namespace {
 
 TEST(BlobFileExtension, FromTheContentsSignature) {
-  const std::string bitmap = std::string("BM") + std::string("\x10\x00\x00\x00", 4) + std::string(10, '\0');
+  const std::string bitmap = std::string("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0", 16);
   struct Case {
     std::string bytes;
     const char* extension;
@@ -22,7 +22,8 @@ TEST(BlobFileExtension, FromTheContentsSignature) {
       {"GIF89a\x01\x00", "gif"},
       {"GIF87a", "gif"},
       {bitmap, "bmp"},
-      {"BM and then some text", "bin"},  // "BM" without a bitmap's size
+      {"BM and then some text", "bin"},  // "BM" without a bitmap's header
+      {std::string("BM\x46\0\0\0\0\0\0\0\x02\0\0\0", 14), "bin"},  // pixels inside the header
       {std::string("II*\0\x08\0\0\0", 8), "tif"},
       {std::string("MM\0*\0\0\0\x08", 8), "tif"},
       {"%PDF-1.7\n", "pdf"},
