@@ -57,7 +57,7 @@ std::string TargetFolder(const std::string& target) {
 // With /blobs=: each binary BLOB column's values saved as files, in a folder
 // of the table's name; refused before the target is touched where the folder
 // cannot be one or two fields would share a folder.
-std::unique_ptr<BlobFiles> SaveBlobsAsFiles(const RunSettings& settings, std::vector<Column>& columns,
+std::unique_ptr<BlobFiles> SaveBlobsAsFiles(const RunSettings& settings, TDBISAM& reader, std::vector<Column>& columns,
                                             FieldWriter& writer) {
   std::error_code error;
   const auto status = std::filesystem::status(SystemPath(settings.BlobsFolder), error);
@@ -67,6 +67,8 @@ std::unique_ptr<BlobFiles> SaveBlobsAsFiles(const RunSettings& settings, std::ve
   auto files = std::make_unique<BlobFiles>(settings.BlobsFolder,
                                            ChangeFileExtension(ExtractFileName(settings.SourceFile), ""),
                                            TargetFolder(settings.TargetFile));
+  files->Protect(settings.SourceFile);
+  files->Protect(reader.BlobFilePath());
   for (Column& column : columns) {
     if (column.kind != FieldKind::kBinaryBlob) continue;
     files->AddField(column.index, writer.NameInUtf8(column.name, column.index + 1));
@@ -126,7 +128,7 @@ Conversion::Conversion(const RunSettings& run_settings, const std::optional<Code
     throw EConvertError("None of the fields in /fields= is in the table.");
   }
   if (settings.Deleted != DeletedRecords::kSkip) columns.push_back(DeletedFlagColumn(reader.FieldInfos()));
-  if (!settings.BlobsFolder.empty()) blob_files = SaveBlobsAsFiles(settings, columns, writer);
+  if (!settings.BlobsFolder.empty()) blob_files = SaveBlobsAsFiles(settings, reader, columns, writer);
   if (settings.Strict) RefuseLoss(reader.LoadReport, tally, table_name);
   table.ReadBlobsOfEveryRecord(BlobsOfEveryRecord(reader, columns, settings.FilterText));
   if (table.HasFilter()) table.CompileFilter();

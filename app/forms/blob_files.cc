@@ -88,6 +88,10 @@ BlobFiles::BlobFiles(std::string folder, std::string table, const std::string& b
 
 BlobFiles::~BlobFiles() = default;
 
+void BlobFiles::Protect(const std::string& file) {
+  if (const std::optional<FileIdentity> identity = IdentityOf(file)) protected_.push_back(*identity);
+}
+
 void BlobFiles::AddField(std::int32_t index, std::string_view utf8_name) {
   const std::string name = FolderNameOf(utf8_name);
   const std::string path = PathInFolder(table_folder_, name);
@@ -144,7 +148,13 @@ void BlobFiles::OpenFile() {
     field.made = true;
   }
   const std::string file = std::to_string(record_) + "." + std::string(BlobFileExtension(head_));
-  file_ = std::make_unique<FileStream>(PathInFolder(field.path, file), FileStream::Mode::kCreate);
+  const std::string path = PathInFolder(field.path, file);
+  if (const std::optional<FileIdentity> identity = IdentityOf(path)) {
+    for (const FileIdentity& read : protected_) {
+      if (*identity == read) throw EFCreateError("The BLOB's file " + path + " is a file the run reads.");
+    }
+  }
+  file_ = std::make_unique<FileStream>(path, FileStream::Mode::kCreate);
   file_->Write(head_.data(), head_.size());
   head_.clear();
   path_ = field.relative + file;

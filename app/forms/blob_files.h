@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/file_names.h"
+
 namespace tabdump {
 
 class FileStream;
@@ -31,6 +33,10 @@ class BlobFiles {
   // relative to `base`, the folder of the target ("" for the current one).
   BlobFiles(std::string folder, std::string table, const std::string& base);
   ~BlobFiles();
+
+  // Files the run reads (the table and its BLOB file), which a saved BLOB's
+  // file must never be, even through a link planted in its place.
+  void Protect(const std::string& file);
 
   // The folder of field `index`, named `utf8_name`.  EConvertError when two
   // fields would share a folder where letter case is ignored.
@@ -64,6 +70,7 @@ class BlobFiles {
 
   std::string table_folder_;
   std::string base_;
+  std::vector<FileIdentity> protected_;
   std::vector<FieldFolder> fields_;
   // The value being saved: its field's folder, its record, its first bytes
   // until they tell the extension, then its file.

@@ -164,6 +164,22 @@ TEST_F(BlobFilesRun, LargeBlobIsNeverHeld) {
   EXPECT_EQ(ReadFile(Path("out.txt")), "1\r\n");
 }
 
+// A BLOB's file is never a file the run reads, even through a link planted
+// where the file goes.
+TEST_F(BlobFilesRun, FileThatIsTheBlobFileIsRefused) {
+  if (kUnderWine) GTEST_SKIP() << "a symbolic link of the native file system";
+  Write(Pictures());
+  const std::string blb = ReadFile(Path("t.blb"));
+  fs::create_directories(Path("files/t/Photo"));
+  fs::create_symlink(Path("t.blb"), Path("files/t/Photo/1.png"));
+  const RunResult r = Run({Arg("t.dat"), Arg("out.txt"), "/blobs=" + Arg("files")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("The BLOB's file " + Arg("files/t/Photo/1.png") + " is a file the run reads."),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(ReadFile(Path("t.blb")), blb);
+}
+
 // A folder that cannot be one is refused before the target is touched.
 TEST_F(BlobFilesRun, FolderThatIsAFileIsRefused) {
   Write(Pictures());
