@@ -27,10 +27,14 @@ bool BlobFile::Open(const std::string& name, std::uint8_t version, std::int32_t 
   if (decrypt_) decrypt_(header.data(), header.size());
   file_size_ = stream_->Size();
   block_.assign(static_cast<std::size_t>(block_size), 0);
+  block_number_ = 0;
   return true;
 }
 
-void BlobFile::Close() { stream_.reset(); }
+void BlobFile::Close() {
+  stream_.reset();
+  block_number_ = 0;
+}
 
 std::int64_t BlobFile::BlobBlockPosition(std::int64_t block) const {
   // Numbered blocks follow the file header; before that the number is the
@@ -43,8 +47,12 @@ std::int64_t BlobFile::BlobBlockPosition(std::int64_t block) const {
 }
 
 bool BlobFile::ReadBlobBlock(std::int64_t block) {
+  // The block read last is asked for again when a chain's length was looked
+  // at before the chain is read.
+  if (block == block_number_) return true;
   const std::int64_t position = BlobBlockPosition(block);
   if (position >= file_size_) return false;
+  block_number_ = 0;  // until the block is read whole
   stream_->SetPosition(position);
   std::uint8_t* data = block_.data();
   // A block cut short by the end of the file reads as zeros past it.
@@ -57,6 +65,7 @@ bool BlobFile::ReadBlobBlock(std::int64_t block) {
       decrypt_(data + kBlobBlockHeaderSize, block_.size() - kBlobBlockHeaderSize);
     }
   }
+  block_number_ = block;
   return true;
 }
 
@@ -118,6 +127,12 @@ bool BlobFile::ReadChain(std::int64_t first_block, std::string& text) {
     if (text.empty()) text.reserve(std::min<std::size_t>(chain_length_, static_cast<std::size_t>(file_size_)));
     text.append(piece);
   });
+}
+
+std::int64_t BlobFile::ChainLength(std::int64_t first_block) {
+  if (!IsOpen() || first_block < 1) return 0;
+  if (first_block >= file_size_ || !ReadBlobBlock(first_block)) return 0;
+  return std::max<std::int32_t>(DecodeSigned32(&block_[kBlobTotalLengthOffset]), 0);
 }
 
 bool BlobFile::ForEachPiece(std::int64_t first_block, const Piece& piece) {

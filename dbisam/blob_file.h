@@ -53,6 +53,11 @@ class BlobFile {
   using Piece = std::function<void(std::string_view)>;
   bool ForEachPiece(std::int64_t first_block, const Piece& piece);
 
+  // The length that the chain starting at block `first_block` gives for
+  // its BLOB, read from that block alone (the chain may hold less); 0 when
+  // the file is not open or there is no such block.
+  std::int64_t ChainLength(std::int64_t first_block);
+
  private:
   // Where block `block` starts in the file.
   std::int64_t BlobBlockPosition(std::int64_t block) const;
@@ -64,6 +69,7 @@ class BlobFile {
   Decryptor decrypt_;
   std::uint8_t version_ = 0;
   std::vector<std::uint8_t> block_;  // one block, BlobBlockSize bytes
+  std::int64_t block_number_ = 0;    // the block that block_ holds; 0: none
   std::size_t block_read_ = 0;       // bytes of the current block present in the file
   std::int64_t file_size_ = 0;
   std::size_t chain_length_ = 0;  // the length the chain being read gives

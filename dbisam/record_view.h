@@ -26,7 +26,12 @@ class RecordView {
   // The field's value decoded: once per record, a BLOB's chain read then.
   const Variant& Value(std::int32_t field) const { return reader_->ColumnValue(field); }
   // A BLOB's value a piece at a time, never held whole; false for NULL.
-  bool StreamBlob(std::int32_t field, const BlobFile::Piece& piece) const { return reader_->StreamBlob(field, piece); }
+  // `count_losses` false for a second walk over the same value.
+  bool StreamBlob(std::int32_t field, const BlobFile::Piece& piece, bool count_losses = true) const {
+    return reader_->StreamBlob(field, piece, count_losses);
+  }
+  // The length of a BLOB field's value, learnt without reading it whole.
+  std::int64_t BlobLength(std::int32_t field) const { return reader_->BlobLength(field); }
 
   // The field of that name, letters a-z in any case; -1 when none.
   std::int32_t FieldNamed(std::string_view name) const {

@@ -483,7 +483,22 @@ const Variant& TDBISAM::ColumnValue(std::int32_t column) {
   return value;
 }
 
-bool TDBISAM::StreamBlob(std::int32_t column, const BlobFile::Piece& piece) {
+std::int64_t TDBISAM::BlobLength(std::int32_t column) {
+  if (column < 0 || static_cast<std::size_t>(column) >= plans_.size()) return 0;
+  const auto i = static_cast<std::size_t>(column);
+  const FieldPlan& plan = plans_[i];
+  if (plan.kind != ValueKind::kBlob || !ParseItems.Contains(ipiBLOB)) return 0;
+  if (decoded_[i] == record_serial_) {
+    const Variant& value = values_[i];
+    return value.IsString() ? static_cast<std::int64_t>(value.AsString().size()) : 0;
+  }
+  if (!plan.always_present && record_[plan.presence] != kPresent) return 0;
+  const std::int64_t block = DecodeBlobReference(FieldBytes(record_.data() + plan.start, plan.width));
+  if (block < 1 || block > INT32_MAX || !OpenBlobFile()) return 0;
+  return blob_file_.ChainLength(block);
+}
+
+bool TDBISAM::StreamBlob(std::int32_t column, const BlobFile::Piece& piece, bool count_losses) {
   if (column < 0 || static_cast<std::size_t>(column) >= plans_.size()) return false;
   const auto i = static_cast<std::size_t>(column);
   const FieldPlan& plan = plans_[i];
@@ -498,10 +513,10 @@ bool TDBISAM::StreamBlob(std::int32_t column, const BlobFile::Piece& piece) {
   const std::int64_t block = DecodeBlobReference(FieldBytes(record_.data() + plan.start, plan.width));
   if (block < 1) return false;
   if (block > INT32_MAX) {  // no BLOB file can hold it
-    LoadReport.BlobDamaged.Add(record_number_);
+    if (count_losses) LoadReport.BlobDamaged.Add(record_number_);
   } else if (!OpenBlobFile()) {
-    LoadReport.BlobMissing.Add(record_number_);
-  } else if (!blob_file_.ForEachPiece(block, piece)) {
+    if (count_losses) LoadReport.BlobMissing.Add(record_number_);
+  } else if (!blob_file_.ForEachPiece(block, piece) && count_losses) {
     LoadReport.BlobDamaged.Add(record_number_);
   }
   return true;
@@ -616,6 +631,11 @@ std::int64_t TDBISAM::RecordsInFile() const {
 void TDBISAM::SeekRecord(std::int64_t n) {
   if (DataStream == nullptr) return;
   DataStream->SetPosition(std::min(RecordPosition(n), DataStream->Size()));
+}
+
+std::int64_t TDBISAM::NextRecord() const {
+  if (DataStream == nullptr || record_.empty()) return 0;
+  return (DataStream->Position() - data_start_) / static_cast<std::int64_t>(record_.size());
 }
 
 bool TDBISAM::MoreRecords() {

@@ -161,7 +161,14 @@ class TDBISAM : public TSpreadSheetFile {
   // are counted as ColumnValue counts them.  A value decoded for the record
   // already is given from there.  False for a field without a value (NULL);
   // a BLOB file that is missing gives the empty value, as ColumnValue does.
-  bool StreamBlob(std::int32_t column, const BlobFile::Piece& piece);
+  // `count_losses` false: a second walk over the same value, whose losses
+  // the first walk counted.
+  bool StreamBlob(std::int32_t column, const BlobFile::Piece& piece, bool count_losses = true);
+  // The length of BLOB field `column`'s value in the record read last: the
+  // decoded value's when it is held, else the length its chain's first block
+  // gives (read from that block alone, which the chain's reading then finds
+  // read); 0 for NULL and where there is no chain to read.
+  std::int64_t BlobLength(std::int32_t column);
 
   // Field `column` of the record read last as the reader planned it: how it
   // decodes, its value bytes, and whether it has a value at all.
@@ -187,6 +194,8 @@ class TDBISAM : public TSpreadSheetFile {
   // Moves to record n (counted from 0), or to the end of the file when
   // there are fewer.
   void SeekRecord(std::int64_t n);
+  // The record (counted from 0) at the stream's position: the one read next.
+  std::int64_t NextRecord() const;
   // Whether a record follows in the table file.  With at most one byte left
   // none can: a last record that the file ends inside is then noted in the
   // load report.

@@ -272,6 +272,15 @@ int CodePage::number() const { return tables_->number; }
 bool CodePage::is_utf8() const { return tables_->kind == Kind::kUtf8; }
 
 std::size_t CodePage::AppendUtf8(std::string_view bytes, std::string& out) const {
+  std::size_t consumed = 0;
+  return Convert(bytes, out, true, consumed);
+}
+
+std::size_t CodePage::AppendUtf8Start(std::string_view bytes, std::string& out, std::size_t& consumed) const {
+  return Convert(bytes, out, false, consumed);
+}
+
+std::size_t CodePage::Convert(std::string_view bytes, std::string& out, bool whole, std::size_t& consumed) const {
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   char* to = MakeRoom(out, n);
@@ -296,6 +305,7 @@ std::size_t CodePage::AppendUtf8(std::string_view bytes, std::string& out) const
           continue;
         }
         // A lead byte.  Windows does not take a NUL as its trail byte.
+        if (i + 1 == n && !whole) break;  // its trail byte may come with the next piece
         if (i + 1 == n || in[i + 1] == 0) {
           Put(kReplacementUnit, to);
           ++replaced;
@@ -321,6 +331,8 @@ std::size_t CodePage::AppendUtf8(std::string_view bytes, std::string& out) const
         if (i == n) break;
         bool valid;
         const std::size_t end = ScanUtf8(in, i, n, valid);
+        // A sequence that the end cuts short may go on in the next piece.
+        if (!valid && end == n && !whole) break;
         if (valid) {
           std::memcpy(to, in + i, end - i);
           to += end - i;
@@ -333,6 +345,26 @@ std::size_t CodePage::AppendUtf8(std::string_view bytes, std::string& out) const
       break;
   }
   out.resize(static_cast<std::size_t>(to - out.data()));
+  consumed = i;
+  return replaced;
+}
+
+std::size_t PieceConverter::Append(std::string_view piece, std::string& out) {
+  std::size_t consumed = 0;
+  if (held_.empty()) {
+    const std::size_t replaced = code_page_.AppendUtf8Start(piece, out, consumed);
+    held_.assign(piece.substr(consumed));
+    return replaced;
+  }
+  held_.append(piece);
+  const std::size_t replaced = code_page_.AppendUtf8Start(held_, out, consumed);
+  held_.erase(0, consumed);
+  return replaced;
+}
+
+std::size_t PieceConverter::Finish(std::string& out) {
+  const std::size_t replaced = code_page_.AppendUtf8(held_, out);
+  held_.clear();
   return replaced;
 }
 

@@ -55,6 +55,12 @@ class CodePage {
   // Appends the UTF-8 form of `bytes` to `out` and returns how many U+FFFD it
   // put in for bytes that are no character (none for a single-byte page).
   std::size_t AppendUtf8(std::string_view bytes, std::string& out) const;
+  // The same for the start of a text whose rest is still to come: a
+  // character that the end of `bytes` may cut (a double-byte page's lead
+  // byte, a UTF-8 sequence) is left for the next call, so that a text
+  // converted in pieces gives what it gives whole.  `consumed` tells how
+  // many bytes were converted; what is left is at most three bytes.
+  std::size_t AppendUtf8Start(std::string_view bytes, std::string& out, std::size_t& consumed) const;
 
   // Appends the bytes of this code page for the UTF-8 text `utf8` to `out`.
   // For a character that has several byte forms, it writes the one Windows
@@ -66,7 +72,27 @@ class CodePage {
   explicit constexpr CodePage(const Tables* tables) : tables_(tables) {}
 
  private:
+  std::size_t Convert(std::string_view bytes, std::string& out, bool whole, std::size_t& consumed) const;
+
   const Tables* tables_;
+};
+
+// The UTF-8 form of a text that arrives in pieces (a BLOB read a block at a
+// time): what each piece ends with that may be the start of a character is
+// held back and put before the next piece.
+class PieceConverter {
+ public:
+  explicit PieceConverter(CodePage code_page) : code_page_(code_page) {}
+
+  // Appends the UTF-8 form of what can be converted of `piece`, after what
+  // was held back; returns the U+FFFD put in.
+  std::size_t Append(std::string_view piece, std::string& out);
+  // The end of the text: what was held back, converted.
+  std::size_t Finish(std::string& out);
+
+ private:
+  CodePage code_page_;
+  std::string held_;
 };
 
 // The characters of a UTF-8 text: every byte but the continuation bytes.

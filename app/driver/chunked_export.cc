@@ -15,6 +15,7 @@ struct Chunk {
   std::int64_t number = -1;  // which chunk the slot holds
   bool ready = false;        // converted, not yet put out
   bool needs_single_pass = false;
+  bool handed_over = false;  // holds a value too large to hold: the calling thread converts it
   BufferedLines lines;
   TDBISAMLoadReport report;
   RunTally tally;
@@ -41,6 +42,7 @@ class ChunkWorker {
     chunk.lines.Clear();
     chunk.tally = RunTally{};
     chunk.needs_single_pass = false;
+    chunk.handed_over = false;
     reader.LoadReport = TDBISAMLoadReport{};
     writer_.CountReplacedIn(chunk.tally.replaced);
     writer_.CountUnwritableNumbersIn(chunk.tally.unwritable_numbers);
@@ -48,7 +50,7 @@ class ChunkWorker {
     // A worker never ends the run: what would end it sends the chunk to the
     // single pass, which meets the same failure at the same record and
     // reports it after the lines before it.
-    const LoopReading reading{table_, chunk.tally, table_name_, false};
+    const LoopReading reading{table_, chunk.tally, table_name_, false, LargeValues::kHandOver};
     LoopEnd end = LoopEnd::kFileEnd;
     try {
       reader.SeekRecord(first_record);
@@ -65,6 +67,9 @@ class ChunkWorker {
         TextRows rows{builder_, writer_, columns_, settings_.RecordSeparator, chunk.lines};
         end = ConvertRecords(reading, rows, LoopLimits{kNoLimit, records});
       }
+    } catch (const LargeValueHandOver&) {
+      chunk.handed_over = true;
+      return;
     } catch (...) {
       chunk.needs_single_pass = true;
     }
@@ -84,9 +89,21 @@ class ChunkWorker {
   LineBuilder builder_;
 };
 
-void AddChunk(ChunkedResult& result, const Chunk& chunk) {
-  result.report.Add(chunk.report);
-  result.tally.Add(chunk.tally);
+void AddChunk(Conversion& run, const Chunk& chunk) {
+  run.table.Reader().LoadReport.Add(chunk.report);
+  run.tally.Add(chunk.tally);
+}
+
+// The records of a handed-over chunk, converted by the calling thread; the
+// first record the single pass converts when the loop stopped inside the
+// chunk, else -1.
+std::int64_t ConvertHandedOver(Conversion& run, std::int64_t first_record, std::int64_t records,
+                               std::int64_t line_limit, const ConvertHere& convert_here) {
+  TDBISAM& reader = run.table.Reader();
+  reader.SeekRecord(first_record);
+  const LoopReading reading{run.table, run.tally, run.table_name, run.settings.Strict};
+  const LoopEnd end = convert_here(reading, LoopLimits{line_limit - run.tally.written, records});
+  return end == LoopEnd::kRecordLimit ? -1 : reader.NextRecord();
 }
 
 }  // namespace
@@ -96,7 +113,8 @@ std::int64_t RecordsPerChunk(std::size_t record_size) {
   return std::clamp<std::int64_t>(records, 16, 8192);
 }
 
-ChunkedResult ConvertChunks(Conversion& run, int threads, std::int64_t line_limit, LineOut& out) {
+std::int64_t ConvertChunks(Conversion& run, int threads, std::int64_t line_limit, LineOut& out,
+                           const ConvertHere& convert_here) {
   TDBISAMTableInfo info;
   run.table.Reader().GetTableInfo(info);
   const std::int64_t per_chunk = RecordsPerChunk(info.RecordSize());
@@ -149,20 +167,23 @@ ChunkedResult ConvertChunks(Conversion& run, int threads, std::int64_t line_limi
   } joiner{mutex, changed, stop, pool};
   for (auto& worker : workers) pool.emplace_back(work, std::ref(*worker));
 
-  ChunkedResult result;
   for (std::int64_t number = 0;; ++number) {
     Chunk& chunk = slots[static_cast<std::size_t>(number % window)];
     {
       std::unique_lock lock(mutex);
       changed.wait(lock, [&] { return chunk.ready && chunk.number == number; });
     }
-    if (chunk.needs_single_pass || result.tally.written + chunk.tally.written >= line_limit) {
-      result.next_record = number * per_chunk;
-      return result;
+    const std::int64_t first_record = number * per_chunk;
+    if (chunk.needs_single_pass) return first_record;
+    if (chunk.handed_over) {
+      const std::int64_t stopped_at = ConvertHandedOver(run, first_record, per_chunk, line_limit, convert_here);
+      if (stopped_at >= 0) return stopped_at;
+    } else {
+      if (run.tally.written + chunk.tally.written >= line_limit) return first_record;
+      out.PutAll(chunk.lines.bytes, chunk.lines.ends);
+      AddChunk(run, chunk);
     }
-    out.PutAll(chunk.lines.bytes, chunk.lines.ends);
-    AddChunk(result, chunk);
-    if (run.progress.Enabled()) run.progress.Update(result.tally.written, run.tally.header_count);
+    if (run.progress.Enabled()) run.progress.Update(run.tally.written, run.tally.header_count);
     {
       std::lock_guard lock(mutex);
       chunk.ready = false;

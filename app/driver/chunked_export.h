@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,22 +25,22 @@
 
 namespace tabdump {
 
-// Where the threads stopped: the first record (counted from 0) that the single
-// pass converts; `report` and `tally` hold what the chunks before it read and
-// wrote, and their lines are out.
-struct ChunkedResult {
-  std::int64_t next_record = 0;
-  TDBISAMLoadReport report;
-  RunTally tally;
-};
+// Converts the records of a chunk that a worker handed over, on the calling
+// thread, as the single pass would (a value too large for a chunk's buffer
+// streamed to the target): from `reading`'s position, within `limits`.
+using ConvertHere = std::function<LoopEnd(const LoopReading& reading, LoopLimits limits)>;
 
 // The records of a chunk: about 256 KB of them, so that handing chunks over
 // costs nothing and the chunks in flight stay a few MB.
 std::int64_t RecordsPerChunk(std::size_t record_size);
 
 // Converts chunks of `run`'s table with `threads` workers while fewer than
-// `line_limit` lines are written, putting their lines out in order.
-ChunkedResult ConvertChunks(Conversion& run, int threads, std::int64_t line_limit, LineOut& out);
+// `line_limit` lines are written, putting their lines out in order and
+// adding what they read and wrote to `run`'s report and tally.  A chunk
+// that holds a value too large to hold is converted by `convert_here`.
+// Returns the first record (counted from 0) that the single pass converts.
+std::int64_t ConvertChunks(Conversion& run, int threads, std::int64_t line_limit, LineOut& out,
+                           const ConvertHere& convert_here);
 
 // Lines of the target: the text output, or rows that a SQL script frames.
 class BufferedLines : public LineOut {

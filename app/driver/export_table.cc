@@ -33,6 +33,7 @@ class StreamOut : public LineOut {
  public:
   explicit StreamOut(Stream& target) : target_(target) {}
   void Put(std::string_view line) override { target_.Write(line.data(), line.size()); }
+  void PutPart(std::string_view part) override { target_.Write(part.data(), part.size()); }
   void PutAll(std::string_view bytes, const std::vector<std::size_t>&) override {
     target_.Write(bytes.data(), bytes.size());
   }
@@ -46,6 +47,7 @@ class ScriptOut : public LineOut {
  public:
   explicit ScriptOut(SqlScript& script) : script_(script) {}
   void Put(std::string_view row) override { script_.WriteRow(row); }
+  void PutPart(std::string_view part) override { script_.WriteRowPart(part); }
 
  private:
   SqlScript& script_;
@@ -87,10 +89,11 @@ void ConvertAllRecords(Conversion& run, Rows& rows, LineOut& out) {
   // chunks is not worth the threads.
   const int threads = reader.RecordsInFile() > 4 * RecordsPerChunk(info.RecordSize()) ? ThreadsFor(run.settings) : 1;
   if (threads > 1 && line_limit > 0) {
-    const ChunkedResult done = ConvertChunks(run, threads, line_limit, out);
-    reader.SeekRecord(done.next_record);
-    reader.LoadReport.Add(done.report);
-    run.tally.Add(done.tally);
+    const std::int64_t next_record =
+        ConvertChunks(run, threads, line_limit, out, [&rows](const LoopReading& reading, LoopLimits limits) {
+          return ConvertRecords(reading, rows, limits);
+        });
+    reader.SeekRecord(next_record);
   }
   const LoopReading reading{run.table, run.tally, run.table_name, run.settings.Strict};
   const LoopEnd end = ConvertRecords(reading, rows, LoopLimits{line_limit - run.tally.written});

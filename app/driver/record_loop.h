@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "app/driver/table_access.h"
 #include "app/forms/field_writer.h"
 #include "app/forms/sql_script.h"
+#include "app/forms/streamed_values.h"
 #include "app/forms/text_format.h"
 #include "app/report/run_summary.h"
 
@@ -23,6 +25,10 @@ class LineOut {
  public:
   virtual ~LineOut() = default;
   virtual void Put(std::string_view line) = 0;
+  // The start of a line whose value is streamed (app/forms/streamed_values.h):
+  // parts, then Put with the rest.  Only the targets of the single pass take
+  // them.
+  virtual void PutPart(std::string_view) { throw std::logic_error("These lines are put whole."); }
   // Lines made elsewhere: `bytes` holds them one after the other, each ending
   // at the next of `ends`.
   virtual void PutAll(std::string_view bytes, const std::vector<std::size_t>& ends) {
@@ -51,6 +57,11 @@ struct TextRows {
     builder.Line() += separator;
   }
   void Put() { out.Put(builder.Line()); }
+  void SpillLine() {
+    builder.SpillField();
+    out.PutPart(builder.Line());
+    builder.Line().clear();
+  }
 };
 
 // The rows of a SQL script.
@@ -70,6 +81,10 @@ struct SqlRows {
     SqlScript::EndRow(dialect, row);
   }
   void Put() { out.Put(row); }
+  void SpillLine() {
+    out.PutPart(row);
+    row.clear();
+  }
 };
 
 // The rows of a database: each column's value bound with its storage class
@@ -106,6 +121,10 @@ struct JsonRows {
     line += "}\n";
   }
   void Put() { out.Put(line); }
+  void SpillLine() {
+    out.PutPart(line);
+    line.clear();
+  }
 };
 
 // Why the loop stopped.
@@ -131,6 +150,37 @@ struct LoopReading {
   RunTally& tally;
   const std::string& table_name;  // in the messages of /strict
   bool strict;
+  // What a value too large to hold does: streamed where the rows can put a
+  // line out in parts (held in a database's row), handed over in a worker
+  // thread's chunk.
+  LargeValues large_values = LargeValues::kStream;
+};
+
+// The rows' line handed on in parts while a value is streamed.  Before each
+// part, what the record lost so far is checked (under /strict a loss ends
+// the run there); a line that fails after a part went out is put out as far
+// as it was made, so that a SQL script's Abort ends it where a value ends.
+template <class Rows, class Check>
+class RowsSpill final : public LineSpill {
+ public:
+  RowsSpill(Rows& rows, Check& check) : rows_(rows), check_(check) {}
+  void Spill() override {
+    check_();
+    if constexpr (kCanSpill) rows_.SpillLine();
+    spilled_ = true;
+  }
+  void NewLine() { spilled_ = false; }
+  void PutWhatIsMade() {
+    if constexpr (kCanSpill) {
+      if (spilled_) rows_.SpillLine();
+    }
+  }
+  static constexpr bool kCanSpill = requires(Rows& rows) { rows.SpillLine(); };
+
+ private:
+  Rows& rows_;
+  Check& check_;
+  bool spilled_ = false;
 };
 
 // Converts records from the reader's position on.  The tally gains the
@@ -145,6 +195,14 @@ template <class Rows>
   auto refuse_loss = [&] {
     if (reading.strict) RefuseLoss(reader.LoadReport, tally, reading.table_name);
   };
+  RowsSpill spill(rows, refuse_loss);
+  LargeValues large_values = reading.large_values;
+  if (large_values == LargeValues::kStream && !spill.kCanSpill) large_values = LargeValues::kHold;
+  rows.writer.HandleLargeValues(large_values, &spill);
+  struct HoldAgain {  // the spill lives no longer than this loop
+    FieldWriter& writer;
+    ~HoldAgain() { writer.HandleLargeValues(LargeValues::kHold); }
+  } hold_again{rows.writer};
   std::int64_t lines = 0;
   for (std::int64_t records = 0;; ++records) {
     // Three ends: the lines asked for written (the header's count of
@@ -168,7 +226,16 @@ template <class Rows>
       ++tally.rejected;
       continue;
     }
-    rows.Make();
+    spill.NewLine();
+    try {
+      rows.Make();
+    } catch (...) {
+      try {
+        spill.PutWhatIsMade();
+      } catch (...) {  // the target failed: the first failure is the one told
+      }
+      throw;
+    }
     // Making the line reads the BLOBs it writes, and converts texts: either
     // may lose something.
     refuse_loss();

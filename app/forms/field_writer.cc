@@ -26,12 +26,14 @@ void WriteString(ValueForm& form, std::string& out, const Column& column, const 
 // A BLOB's value comes from its chain in the BLOB file: NULL without one,
 // empty when the file is missing.
 void WriteMemo(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
+  if (form.Streams(record, column)) return form.StreamedText(out, column);
   const Variant& value = record.Value(column.index);
   if (!value.IsString()) return form.Null(out);
   form.Text(out, value.AsString(), column);
 }
 
 void WriteBinaryBlob(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
+  if (form.Streams(record, column)) return form.StreamedBinary(out, column);
   const Variant& value = record.Value(column.index);
   if (!value.IsString()) return form.Null(out);
   form.Binary(out, value.AsString());

@@ -76,6 +76,8 @@ class FieldWriter {
   void CountUnwritableNumbersIn(LossCount& numbers) { form_->CountUnwritableNumbersIn(numbers); }
   // Where the Time values of 24 hours or more are counted.
   void CountTimesBeyondDayIn(LossCount& times) { form_->CountTimesBeyondDayIn(times); }
+  // What is done with a BLOB value too large to hold (streamed_values.h).
+  void HandleLargeValues(LargeValues how, LineSpill* spill = nullptr) { form_->HandleLargeValues(how, spill); }
   // A field name (field `number`, counted from 1) as the key of a JSON
   // object: a JSON string in UTF-8 and a colon.
   std::string JsonKey(const std::string& name, std::int32_t number);

@@ -1,6 +1,8 @@
 #include "app/forms/json_values.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace tabdump {
 namespace {
@@ -10,8 +12,13 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
+  AppendJsonEscaped(out, utf8);
+  out += '"';
+}
+
+void AppendJsonEscaped(std::string& out, std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789abcdef";
   std::size_t start = 0;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const auto c = static_cast<unsigned char>(utf8[i]);
@@ -34,33 +41,59 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
     }
   }
   out.append(utf8.data() + start, utf8.size() - start);
+}
+
+namespace {
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::uint32_t Byte(unsigned char c) { return c; }
+
+void AppendGroup(std::string& out, unsigned char a, unsigned char b, unsigned char c) {
+  const std::uint32_t group = Byte(a) << 16 | Byte(b) << 8 | Byte(c);
+  const char chars[4] = {kBase64Alphabet[group >> 18], kBase64Alphabet[(group >> 12) & 0x3F],
+                         kBase64Alphabet[(group >> 6) & 0x3F], kBase64Alphabet[group & 0x3F]};
+  out.append(chars, 4);
+}
+
+}  // namespace
+
+void AppendBase64String(std::string& out, std::string_view bytes) {
+  out += '"';
+  Base64Writer writer;
+  writer.Append(out, bytes);
+  writer.Finish(out);
   out += '"';
 }
 
-void AppendBase64String(std::string& out, std::string_view bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  out += '"';
+void Base64Writer::Append(std::string& out, std::string_view bytes) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  if (held_count_ != 0) {  // first the group begun in the piece before
+    const std::size_t taken = std::min(sizeof held_ - held_count_, n);
+    std::memcpy(held_ + held_count_, in, taken);
+    held_count_ += taken;
+    in += taken;
+    n -= taken;
+    if (held_count_ < sizeof held_) return;
+    AppendGroup(out, held_[0], held_[1], held_[2]);
+    held_count_ = 0;
+  }
   std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16 |
-                                static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8 |
-                                static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[group >> 18];
-    out += kAlphabet[(group >> 12) & 0x3F];
-    out += kAlphabet[(group >> 6) & 0x3F];
-    out += kAlphabet[group & 0x3F];
-  }
+  for (; i + 3 <= n; i += 3) AppendGroup(out, in[i], in[i + 1], in[i + 2]);
+  held_count_ = n - i;
+  if (held_count_ != 0) std::memcpy(held_, in + i, held_count_);
+}
+
+void Base64Writer::Finish(std::string& out) {
   // One or two bytes left: two or three characters, padded to four with '='.
-  const std::size_t left = bytes.size() - i;
-  if (left != 0) {
-    std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
-    if (left == 2) group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-    out += kAlphabet[group >> 18];
-    out += kAlphabet[(group >> 12) & 0x3F];
-    out += left == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=';
-    out += '=';
-  }
-  out += '"';
+  if (held_count_ == 0) return;
+  const unsigned char second = held_count_ == 2 ? held_[1] : 0;
+  const std::size_t start = out.size();
+  AppendGroup(out, held_[0], second, 0);
+  out[start + 3] = '=';
+  if (held_count_ == 1) out[start + 2] = '=';
+  held_count_ = 0;
 }
 
 bool IsJsonNumber(std::string_view text) {

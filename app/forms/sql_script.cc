@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "runtime/code_page.h"
 #include "runtime/console.h"
@@ -135,15 +136,26 @@ void SqlScript::StartRow(SqlDialect dialect, std::string& row) {
 
 void SqlScript::EndRow(SqlDialect dialect, std::string& row) { row += dialect == SqlDialect::kPostgres ? '\n' : ')'; }
 
+void SqlScript::WriteRowPart(std::string_view part) {
+  if (!row_begun_ && dialect_ != SqlDialect::kPostgres) {
+    Write(rows_in_statement_ == 0 ? std::string_view(insert_head_) : std::string_view(",\n"));
+  }
+  row_begun_ = true;
+  Write(part);
+  row_part_bytes_ += part.size();
+}
+
 void SqlScript::WriteRow(std::string_view row) {
+  const bool begun = std::exchange(row_begun_, false);
+  const std::size_t part_bytes = std::exchange(row_part_bytes_, 0);
   if (dialect_ == SqlDialect::kPostgres) {
     Write(row);
     return;
   }
-  Write(rows_in_statement_ == 0 ? std::string_view(insert_head_) : std::string_view(",\n"));
+  if (!begun) Write(rows_in_statement_ == 0 ? std::string_view(insert_head_) : std::string_view(",\n"));
   Write(row);
   ++rows_in_statement_;
-  bytes_in_statement_ += row.size();
+  bytes_in_statement_ += part_bytes + row.size();
   if (rows_in_statement_ >= kRowsPerInsert || bytes_in_statement_ >= kBytesPerInsert) {
     Write(";\n");
     rows_in_statement_ = 0;
@@ -161,7 +173,14 @@ void SqlScript::End() {
 
 void SqlScript::Abort() {
   if (target_ == nullptr) return;
-  if (rows_in_statement_ != 0) Write(";\n");
+  // A row cut short ends where a value ends (the record loop sees to it):
+  // the statement it is in fails, and nothing after it is read as its data.
+  const bool row_begun = std::exchange(row_begun_, false);
+  if (dialect_ == SqlDialect::kPostgres) {
+    if (row_begun) Write("\n");
+  } else if (rows_in_statement_ != 0 || row_begun) {
+    Write(";\n");
+  }
   rows_in_statement_ = 0;
   bytes_in_statement_ = 0;
   if (dialect_ == SqlDialect::kPostgres) Write("\\.\n");

@@ -76,6 +76,9 @@ class SqlScript {
   // Writes a row made so: a line of COPY data, or one more row of the
   // current INSERT statement (starting it, or closing it at its bound).
   void WriteRow(std::string_view row);
+  // The start of a row whose value is streamed, written before the row is
+  // whole; WriteRow then writes the rest.
+  void WriteRowPart(std::string_view part);
 
   // Closes the rows and commits.
   void End();
@@ -104,6 +107,8 @@ class SqlScript {
   std::string insert_head_;  // INSERT INTO "t" ("a","b") VALUES
   std::size_t rows_in_statement_ = 0;
   std::size_t bytes_in_statement_ = 0;
+  bool row_begun_ = false;        // part of the current row is written
+  std::size_t row_part_bytes_ = 0;  // and this many of its bytes
 };
 
 }  // namespace tabdump

@@ -175,54 +175,81 @@ void SqlValueWriter::AppendText(std::string& out, SqlKind kind, int string_lengt
                                 std::to_string(string_length));
     }
   }
-  const bool zero_byte = text.find('\0') != std::string_view::npos;
+  const bool carriage_return = dialect_ == SqlDialect::kSqlite && text.find('\r') != std::string_view::npos;
+  const TextWay way = WayForText(text.find('\0') != std::string_view::npos, carriage_return, place);
+  OpenText(out, way);
+  AppendTextPiece(out, way, text);
+  CloseText(out, way);
+}
+
+SqlValueWriter::TextWay SqlValueWriter::WayForText(bool zero_byte, bool carriage_return, const SqlPlace& place) const {
   switch (dialect_) {
     case SqlDialect::kPostgres:
       if (zero_byte) RefuseSqlValue(place, "the text holds a zero byte, which PostgreSQL cannot store in a text");
-      AppendCopyText(out, text);
-      return;
+      return TextWay::kCopy;
     case SqlDialect::kSqlite:
       // The sqlite3 shell drops a carriage return before a line end even
       // inside a literal, and a literal cannot hold a zero byte: such texts
       // go in as their bytes, made a text again.
-      if (zero_byte || text.find('\r') != std::string_view::npos) {
-        out += "CAST(";
-        AppendBinary(out, text);
-        out += " AS TEXT)";
-        return;
-      }
-      AppendQuoted(out, text);
-      return;
+      return zero_byte || carriage_return ? TextWay::kCastBytes : TextWay::kQuoted;
     case SqlDialect::kMysql:
-      AppendQuoted(out, text);
+      return TextWay::kQuoted;
+  }
+  return TextWay::kQuoted;
+}
+
+void SqlValueWriter::OpenText(std::string& out, TextWay way) const {
+  switch (way) {
+    case TextWay::kCopy: return;
+    case TextWay::kQuoted: out += '\''; return;
+    case TextWay::kCastBytes:
+      out += "CAST(";
+      OpenBinary(out);
       return;
   }
 }
 
-void SqlValueWriter::AppendQuoted(std::string& out, std::string_view text) const {
-  out += '\'';
+void SqlValueWriter::AppendTextPiece(std::string& out, TextWay way, std::string_view piece) const {
+  switch (way) {
+    case TextWay::kCopy: AppendCopyText(out, piece); return;
+    case TextWay::kQuoted: AppendQuotedPiece(out, piece); return;
+    case TextWay::kCastBytes: AppendHexDigits(out, piece); return;
+  }
+}
+
+void SqlValueWriter::CloseText(std::string& out, TextWay way) const {
+  switch (way) {
+    case TextWay::kCopy: return;
+    case TextWay::kQuoted: out += '\''; return;
+    case TextWay::kCastBytes:
+      CloseBinary(out);
+      out += " AS TEXT)";
+      return;
+  }
+}
+
+void SqlValueWriter::AppendQuotedPiece(std::string& out, std::string_view text) const {
   if (dialect_ == SqlDialect::kSqlite) {
     for (char c : text) {
       if (c == '\'') out += '\'';
       out += c;
     }
-  } else {
-    // MySQL's escapes; the client would drop a raw carriage return before a
-    // line end and refuse a raw zero byte, and on Windows it reads Ctrl-Z as
-    // the end of the file.
-    for (char c : text) {
-      switch (c) {
-        case '\0': out += "\\0"; break;
-        case '\'': out += "\\'"; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\x1A': out += "\\Z"; break;
-        default: out += c; break;
-      }
+    return;
+  }
+  // MySQL's escapes; the client would drop a raw carriage return before a
+  // line end and refuse a raw zero byte, and on Windows it reads Ctrl-Z as
+  // the end of the file.
+  for (char c : text) {
+    switch (c) {
+      case '\0': out += "\\0"; break;
+      case '\'': out += "\\'"; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\x1A': out += "\\Z"; break;
+      default: out += c; break;
     }
   }
-  out += '\'';
 }
 
 void SqlValueWriter::AppendCopyText(std::string& out, std::string_view text) const {
@@ -240,14 +267,18 @@ void SqlValueWriter::AppendCopyText(std::string& out, std::string_view text) con
 }
 
 void SqlValueWriter::AppendBinary(std::string& out, std::string_view bytes) const {
-  if (dialect_ == SqlDialect::kPostgres) {
-    out += "\\\\x";  // COPY reads \\ as the one backslash of bytea's hex form
-    AppendHexDigits(out, bytes);
-    return;
-  }
-  out += "X'";
+  OpenBinary(out);
   AppendHexDigits(out, bytes);
-  out += '\'';
+  CloseBinary(out);
+}
+
+void SqlValueWriter::OpenBinary(std::string& out) const {
+  // COPY reads \\ as the one backslash of bytea's hex form.
+  out += dialect_ == SqlDialect::kPostgres ? "\\\\x" : "X'";
+}
+
+void SqlValueWriter::CloseBinary(std::string& out) const {
+  if (dialect_ != SqlDialect::kPostgres) out += '\'';
 }
 
 void SqlValueWriter::AppendInteger(std::string& out, std::int64_t value) const { AppendInt64(out, value); }

@@ -89,6 +89,20 @@ class SqlValueWriter {
   void AppendText(std::string& out, SqlKind kind, int string_length, std::string_view text,
                   const SqlPlace& place) const;
   void AppendBinary(std::string& out, std::string_view bytes) const;
+
+  // A text or bytes written a piece at a time, as a value too large to hold
+  // is: the way to write the text is chosen from what the whole text holds
+  // (raising what AppendText raises for a memo), then the literal opened,
+  // its pieces appended and the literal closed.  The pieces of a text are
+  // UTF-8 as in AppendText; a character may be cut between two of them.
+  enum class TextWay : std::uint8_t { kCopy, kQuoted, kCastBytes };
+  TextWay WayForText(bool zero_byte, bool carriage_return, const SqlPlace& place) const;
+  void OpenText(std::string& out, TextWay way) const;
+  void AppendTextPiece(std::string& out, TextWay way, std::string_view piece) const;
+  void CloseText(std::string& out, TextWay way) const;
+  void OpenBinary(std::string& out) const;
+  void CloseBinary(std::string& out) const;
+
   void AppendBoolean(std::string& out, bool value) const;
   // Every integer kind but the unsigned 64-bit one.
   void AppendInteger(std::string& out, std::int64_t value) const;
@@ -108,7 +122,7 @@ class SqlValueWriter {
   void CheckDayMs(SqlKind kind, const DayMs& parts, const SqlPlace& place) const;
 
  private:
-  void AppendQuoted(std::string& out, std::string_view text) const;  // SQLite, MySQL
+  void AppendQuotedPiece(std::string& out, std::string_view text) const;  // SQLite, MySQL
   void AppendCopyText(std::string& out, std::string_view text) const;
   void AppendDecimal(std::string& out, SqlKind kind, const std::string& digits, const SqlPlace& place) const;
 

@@ -46,14 +46,7 @@ void AppendAligned(std::string& out, std::string_view text, int width, bool righ
 void AppendQuoted(std::string& out, std::string_view text, std::string_view q) {
   out.append(q);
   if (q.size() == 1) {
-    // The usual case: double every qualifier character, copying the runs
-    // between them whole.
-    std::size_t start = 0;
-    for (std::size_t hit; (hit = text.find(q[0], start)) != std::string_view::npos; start = hit + 1) {
-      out.append(text.data() + start, hit + 1 - start);
-      out += q[0];
-    }
-    out.append(text.data() + start, text.size() - start);
+    AppendDoubling(out, text, q[0]);  // the usual case
   } else if (q.empty()) {
     out.append(text);
   } else {
@@ -77,9 +70,32 @@ LineBuilder::LineBuilder(std::string delimiter, std::string qualifier, bool fixe
 void LineBuilder::Begin() {
   line_.clear();
   first_ = true;
+  in_field_ = false;
+  spilled_ = false;
+}
+
+void LineBuilder::SpillField() {
+  if (direct_ || !in_field_ || (use_qualifier_ && qualifier_.size() > 1)) return;
+  if (!spilled_) {
+    if (use_qualifier_) line_ += qualifier_[0];
+    spilled_ = true;
+    spilled_length_ = 0;
+  }
+  spilled_length_ += utf8_ ? Utf8Length(scratch_) : scratch_.size();
+  if (use_qualifier_) {
+    AppendDoubling(line_, scratch_, qualifier_[0]);
+  } else {
+    line_.append(scratch_);
+  }
+  scratch_.clear();
 }
 
 void LineBuilder::FinishQualifiedOrFixed(int width, bool right) {
+  in_field_ = false;
+  if (spilled_) {
+    FinishSpilledField(width);
+    return;
+  }
   std::string_view text = scratch_;
   if (fixed_width_) {
     aligned_.clear();
@@ -91,6 +107,20 @@ void LineBuilder::FinishQualifiedOrFixed(int width, bool right) {
     AppendQuoted(line_, text, qualifier_);
   } else {
     line_.append(text);
+  }
+}
+
+void LineBuilder::FinishSpilledField(int width) {
+  spilled_ = false;
+  const std::size_t length = spilled_length_ + (utf8_ ? Utf8Length(scratch_) : scratch_.size());
+  if (fixed_width_ && width > 0 && static_cast<std::size_t>(width) > length) {
+    scratch_.append(static_cast<std::size_t>(width) - length, ' ');
+  }
+  if (use_qualifier_) {
+    AppendDoubling(line_, scratch_, qualifier_[0]);
+    line_ += qualifier_[0];
+  } else {
+    line_.append(scratch_);
   }
 }
 

@@ -40,6 +40,17 @@ void AppendDoubledQualifier(Text& out, const Text& text, const Text& q) {
   for (std::size_t i = reversed.size(); i-- > 0;) out += reversed[i];
 }
 
+// The text with every `q` in it doubled, copying the runs between them
+// whole.
+inline void AppendDoubling(std::string& out, std::string_view text, char q) {
+  std::size_t start = 0;
+  for (std::size_t hit; (hit = text.find(q, start)) != std::string_view::npos; start = hit + 1) {
+    out.append(text.data() + start, hit + 1 - start);
+    out += q;
+  }
+  out.append(text.data() + start, text.size() - start);
+}
+
 // Builds one line from the texts of the selected fields.  A text in
 // fixed-width output is padded with spaces to its column (never cut); a
 // qualified text has every occurrence of the qualifier doubled and stands
@@ -67,17 +78,26 @@ class LineBuilder {
     }
     first_ = false;
     if (direct_) return line_;
+    in_field_ = true;
     scratch_.clear();
     return scratch_;
   }
   void FinishField(int width, bool right) {
     if (!direct_) FinishQualifiedOrFixed(width, right);
   }
+  // For a text too large to hold, written a piece at a time: moves what the
+  // field holds so far into the line, opening its qualifier, so that the
+  // line can be handed on before the field is whole.  FinishField then ends
+  // it (the padding of a fixed-width column counted from its whole length).
+  // A qualifier of several characters is doubled by looking at what follows
+  // each place, so such a field stays whole.  Left-justified fields only.
+  void SpillField();
   // The line so far (without record separator).
   std::string& Line() { return line_; }
 
  private:
   void FinishQualifiedOrFixed(int width, bool right);
+  void FinishSpilledField(int width);
 
   std::string delimiter_;
   std::string qualifier_;
@@ -87,6 +107,9 @@ class LineBuilder {
   bool utf8_;
   bool direct_;  // texts go into the line as they are
   bool first_ = true;
+  bool in_field_ = false;             // a field is being made in scratch_
+  bool spilled_ = false;              // part of the field is in the line
+  std::size_t spilled_length_ = 0;    // that part's length, as a fixed-width column counts it
   std::string line_;
   std::string scratch_;
   std::string aligned_;

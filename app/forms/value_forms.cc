@@ -1,11 +1,14 @@
 #include "app/forms/value_forms.h"
 
 #include <cmath>
+#include <functional>
+#include <stdexcept>
 
 #include "app/database/bound_row.h"
 #include "app/forms/exact_values.h"
 #include "app/forms/field_writer.h"
 #include "app/forms/json_values.h"
+#include "app/forms/text_format.h"
 #include "runtime/convert.h"
 
 namespace tabdump {
@@ -33,7 +36,95 @@ std::optional<std::string_view> TextConverter::Utf8(std::string_view stored, std
   return stored;
 }
 
+void TextConverter::BeginPieces() {
+  if (code_page_) pieces_.emplace(*code_page_);
+}
+
+void TextConverter::AppendPiece(std::string& out, std::string_view stored, std::int64_t record, bool count) {
+  if (!pieces_) {
+    out.append(stored);
+    return;
+  }
+  Count(record, pieces_->Append(stored, out), count);
+}
+
+void TextConverter::EndPieces(std::string& out, std::int64_t record, bool count) {
+  if (pieces_) Count(record, pieces_->Finish(out), count);
+  pieces_.reset();
+}
+
+bool ValueForm::Streams(const RecordView& record, const Column& column) const {
+  if (large_values_ == LargeValues::kHold || record.BlobLength(column.index) <= kHeldValueLimit) return false;
+  if (large_values_ == LargeValues::kHandOver) throw LargeValueHandOver{};
+  return true;
+}
+
+void ValueForm::StreamedText(std::string&, const Column&) {
+  throw std::logic_error("This form holds every value.");
+}
+
+void ValueForm::StreamedBinary(std::string&, const Column&) {
+  throw std::logic_error("This form holds every value.");
+}
+
 namespace {
+
+// The walks over a streamed value.  The first (`count`) counts its losses,
+// the second writes it.
+using PieceTaker = std::function<void(std::string_view)>;
+
+// The bytes of the BLOB of `column`, in pieces of at most kPieceBytes.
+void WalkBytes(const RecordView& record, const Column& column, bool count, const PieceTaker& take) {
+  record.StreamBlob(
+      column.index,
+      [&take](std::string_view piece) {
+        for (; piece.size() > kPieceBytes; piece.remove_prefix(kPieceBytes)) take(piece.substr(0, kPieceBytes));
+        if (!piece.empty()) take(piece);
+      },
+      count);
+}
+
+// The text of the BLOB of `column`, converted by `texts`.
+void WalkText(const RecordView& record, const Column& column, TextConverter& texts, bool count,
+              const PieceTaker& take) {
+  if (!texts.Converts()) return WalkBytes(record, column, count, take);
+  std::string converted;
+  texts.BeginPieces();
+  WalkBytes(record, column, count, [&](std::string_view stored) {
+    converted.clear();
+    texts.AppendPiece(converted, stored, record.Number(), count);
+    take(converted);
+  });
+  converted.clear();
+  texts.EndPieces(converted, record.Number(), count);
+  if (!converted.empty()) take(converted);
+}
+
+// The first walk over a streamed text: its losses counted, what it holds
+// learnt.  `utf8_wanted`: whether a text without a code page must be UTF-8,
+// which `not_utf8` then tells.
+TextScan ScanText(const RecordView& record, const Column& column, TextConverter& texts, std::string_view watched,
+                  bool utf8_wanted, bool& not_utf8) {
+  TextScan scan(watched);
+  not_utf8 = false;
+  const bool check = utf8_wanted && !texts.Converts();
+  PieceConverter utf8(*CodePage::Find(65001));
+  std::string scratch;
+  WalkText(record, column, texts, true, [&](std::string_view text) {
+    scan.Look(text);
+    if (!check) return;
+    scratch.clear();
+    if (utf8.Append(text, scratch) != 0) not_utf8 = true;
+  });
+  scratch.clear();
+  if (check && utf8.Finish(scratch) != 0) not_utf8 = true;
+  return scan;
+}
+
+// The first walk over streamed bytes, which only counts their losses.
+void ScanBytes(const RecordView& record, const Column& column) {
+  WalkBytes(record, column, true, [](std::string_view) {});
+}
 
 // The record a value of `column` belongs to; a field name belongs to none.
 std::int64_t RecordOf(const RecordView& record, const Column& column) {
@@ -66,6 +157,22 @@ class TextForm final : public ValueForm {
   void DateTime(std::string& out, const DayMs& parts, const Column&) override { AppendDateTime(out, parts); }
   void Time(std::string& out, const DayMs& parts, const Column& column) override {
     CountedTime(out, parts, column, record_);
+  }
+  void StreamedText(std::string& out, const Column& column) override {
+    WalkText(record_, column, texts_, true, [](std::string_view) {});  // its losses counted
+    SpillBeforeValue();
+    WalkText(record_, column, texts_, false, [&](std::string_view text) {
+      out.append(text);
+      SpillIfFull(out);
+    });
+  }
+  void StreamedBinary(std::string& out, const Column& column) override {
+    ScanBytes(record_, column);
+    SpillBeforeValue();
+    WalkBytes(record_, column, false, [&](std::string_view bytes) {
+      out.append(bytes);
+      SpillIfFull(out);
+    });
   }
 
  private:
@@ -102,6 +209,32 @@ class CsvForm final : public ValueForm {
     out += "\\x";
     AppendHexDigits(out, bytes);
   }
+  void StreamedText(std::string& out, const Column& column) override {
+    bool not_utf8;
+    const TextScan scan = ScanText(record_, column, texts_, delimiter_, false, not_utf8);
+    const bool quoted = scan.Empty() || scan.Is("\\.") || scan.Holds('"') || scan.Holds('\r') ||
+                        scan.Holds('\n') || scan.HoldsWatched();
+    SpillBeforeValue();
+    if (quoted) out += '"';
+    WalkText(record_, column, texts_, false, [&](std::string_view text) {
+      if (quoted) {
+        AppendDoubling(out, text, '"');
+      } else {
+        out.append(text);
+      }
+      SpillIfFull(out);
+    });
+    if (quoted) out += '"';
+  }
+  void StreamedBinary(std::string& out, const Column& column) override {
+    ScanBytes(record_, column);
+    SpillBeforeValue();
+    out += "\\x";
+    WalkBytes(record_, column, false, [&](std::string_view bytes) {
+      AppendHexDigits(out, bytes);
+      SpillIfFull(out);
+    });
+  }
   void Boolean(std::string& out, bool value) override { out += value ? "true" : "false"; }
   void Integer(std::string& out, std::int64_t value) override { AppendInt64(out, value); }
   void UnsignedLarge(std::string& out, std::uint64_t value) override { AppendUnsigned64(out, value); }
@@ -135,12 +268,7 @@ void CsvForm::AppendQuoted(std::string& out, std::string_view text) const {
     return;
   }
   out += '"';
-  std::size_t start = 0;
-  for (std::size_t hit; (hit = text.find('"', start)) != std::string_view::npos; start = hit + 1) {
-    out.append(text.data() + start, hit + 1 - start);
-    out += '"';
-  }
-  out.append(text.data() + start, text.size() - start);
+  AppendDoubling(out, text, '"');
   out += '"';
 }
 
@@ -175,6 +303,30 @@ class SqlForm final : public ValueForm {
   void Bcd(std::string& out, FieldBytes raw, const Column& column) override { sql_.AppendBcd(out, raw, Place(column)); }
   void DateTime(std::string& out, const DayMs& parts, const Column& column) override {
     sql_.AppendDayMs(out, SqlKindOf(column.kind), parts, Place(column));
+  }
+  void StreamedText(std::string& out, const Column& column) override {
+    const SqlPlace place = Place(column);
+    bool not_utf8;
+    const TextScan scan = ScanText(record_, column, texts_, {}, true, not_utf8);
+    if (not_utf8) RefuseSqlValue(place, std::string("the text ") + kNotUtf8);
+    const SqlValueWriter::TextWay way = sql_.WayForText(scan.Holds('\0'), scan.Holds('\r'), place);
+    SpillBeforeValue();
+    sql_.OpenText(out, way);
+    WalkText(record_, column, texts_, false, [&](std::string_view text) {
+      sql_.AppendTextPiece(out, way, text);
+      SpillIfFull(out);
+    });
+    sql_.CloseText(out, way);
+  }
+  void StreamedBinary(std::string& out, const Column& column) override {
+    ScanBytes(record_, column);
+    SpillBeforeValue();
+    sql_.OpenBinary(out);
+    WalkBytes(record_, column, false, [&](std::string_view bytes) {
+      AppendHexDigits(out, bytes);
+      SpillIfFull(out);
+    });
+    sql_.CloseBinary(out);
   }
 
  private:
@@ -293,6 +445,30 @@ class JsonForm final : public ValueForm {
     CountedTime(out, parts, column, record_);
   }
   void CountUnwritableNumbersIn(LossCount& count) override { unwritable_ = &count; }
+  void StreamedText(std::string& out, const Column& column) override {
+    bool not_utf8;
+    ScanText(record_, column, texts_, {}, true, not_utf8);
+    if (not_utf8) RefuseSqlValue({record_.Number(), column.name}, std::string("the text ") + kNotUtf8);
+    SpillBeforeValue();
+    out += '"';
+    WalkText(record_, column, texts_, false, [&](std::string_view text) {
+      AppendJsonEscaped(out, text);
+      SpillIfFull(out);
+    });
+    out += '"';
+  }
+  void StreamedBinary(std::string& out, const Column& column) override {
+    ScanBytes(record_, column);
+    SpillBeforeValue();
+    out += '"';
+    Base64Writer base64;
+    WalkBytes(record_, column, false, [&](std::string_view bytes) {
+      base64.Append(out, bytes);
+      SpillIfFull(out);
+    });
+    base64.Finish(out);
+    out += '"';
+  }
 
  private:
   // NaN and the infinities have no JSON number: null, counted.

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/forms/sql_values.h"
+#include "app/forms/streamed_values.h"
 #include "app/settings/run_settings.h"
 #include "dbisam/field_decoding.h"
 #include "dbisam/field_kind.h"
@@ -44,8 +45,21 @@ class TextConverter {
   // view lasts until the next call.
   std::optional<std::string_view> Utf8(std::string_view stored, std::int64_t record);
 
+  // A text that arrives in pieces, each appended as Append would, a
+  // character cut between two pieces converted whole: BeginPieces, then
+  // AppendPiece for each piece and EndPieces.  What cannot be read is
+  // counted only when `count` (on one walk of the text).
+  void BeginPieces();
+  void AppendPiece(std::string& out, std::string_view stored, std::int64_t record, bool count);
+  void EndPieces(std::string& out, std::int64_t record, bool count);
+
  private:
+  void Count(std::int64_t record, std::size_t replaced, bool count) {
+    if (count && replaced_ != nullptr) replaced_->Add(record, static_cast<std::int64_t>(replaced));
+  }
+
   std::optional<CodePage> code_page_;
+  std::optional<PieceConverter> pieces_;
   LossCount* replaced_ = nullptr;
   std::string scratch_;
 };
@@ -85,7 +99,30 @@ class ValueForm {
   // them in part (SQL's refuses them).
   void CountTimesBeyondDayIn(LossCount& count) { times_beyond_day_ = &count; }
 
+  // What is done from now on with a BLOB value too large to hold
+  // (app/forms/streamed_values.h): with kStream, `spill` takes the line in
+  // parts.
+  void HandleLargeValues(LargeValues how, LineSpill* spill) {
+    large_values_ = how;
+    spill_ = spill;
+  }
+  // Whether the BLOB value of `column` in the record is to be streamed:
+  // it is too large to hold, and the form streams.  A worker thread's form
+  // raises LargeValueHandOver for such a value instead.
+  bool Streams(const RecordView& record, const Column& column) const;
+  // A memo's text and a binary BLOB's bytes, streamed.
+  virtual void StreamedText(std::string& out, const Column& column);
+  virtual void StreamedBinary(std::string& out, const Column& column);
+
  protected:
+  // Hands the line on once it holds kSpillBytes; called after each piece of
+  // a streamed value is appended to `out`.
+  void SpillIfFull(const std::string& out) {
+    if (out.size() >= kSpillBytes) spill_->Spill();
+  }
+  // Hands on the line before a streamed value whose first walk is done.
+  void SpillBeforeValue() { spill_->Spill(); }
+
   // Counts a Time that lies a day or more after midnight.
   void NoteTimeBeyondDay(const DayMs& parts, const RecordView& record) {
     if (parts.day_number != kDateDelta && times_beyond_day_ != nullptr) times_beyond_day_->Add(record.Number());
@@ -99,6 +136,8 @@ class ValueForm {
 
  private:
   LossCount* times_beyond_day_ = nullptr;
+  LargeValues large_values_ = LargeValues::kHold;
+  LineSpill* spill_ = nullptr;
 };
 
 // The form of the run's settings (/sql=, /json, /csv, else the text output); the

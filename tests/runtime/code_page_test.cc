@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -398,6 +400,59 @@ TEST(CodePage, EveryPairOfADoubleBytePageGoesBackToAPairOfTheSameCharacter) {
       }
     }
     EXPECT_GT(pairs, 7000) << number;
+  }
+}
+
+}  // namespace
+}  // namespace tabdump
+
+namespace tabdump {
+namespace {
+
+// A text converted in pieces gives what it gives whole, wherever the pieces
+// are cut: through a double-byte pair, a UTF-8 sequence, or a broken one.
+// Bytes drawn mostly from those that start or continue characters, so that
+// most cuts fall inside one.
+TEST(PieceConverter, AnyCutGivesTheWholeTextsResult) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  constexpr unsigned char kInteresting[] = {'a', 0, 0x80, 0x81, 0x82, 0x9F, 0xA0, 0xBF, 0xC2, 0xDF,
+                                            0xE0, 0xE2, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFE, 0xFF, 0x40};
+  for (const int number : {1252, 932, 936, 949, 950, 65001}) {
+    const CodePage page = Page(number);
+    for (int round = 0; round < 300; ++round) {
+      std::string text;
+      const std::size_t length = 1 + next() % 40;
+      for (std::size_t i = 0; i < length; ++i) {
+        text += static_cast<char>(next() % 3 == 0 ? next() & 0xFF : kInteresting[next() % std::size(kInteresting)]);
+      }
+      std::string whole;
+      const std::size_t whole_replaced = page.AppendUtf8(text, whole);
+      // Every single cut, then cuts at random places into up to six pieces.
+      for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        PieceConverter pieces(page);
+        std::string out;
+        std::size_t replaced = pieces.Append(std::string_view(text).substr(0, cut), out);
+        replaced += pieces.Append(std::string_view(text).substr(cut), out);
+        replaced += pieces.Finish(out);
+        ASSERT_EQ(out, whole) << number << ": " << Hex(text) << " cut at " << cut;
+        ASSERT_EQ(replaced, whole_replaced) << number << ": " << Hex(text) << " cut at " << cut;
+      }
+      PieceConverter pieces(page);
+      std::string out;
+      std::size_t replaced = 0;
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t size = std::min<std::size_t>(text.size() - at, next() % 4);
+        replaced += pieces.Append(std::string_view(text).substr(at, size), out);
+        at += size;
+      }
+      replaced += pieces.Finish(out);
+      ASSERT_EQ(out, whole) << number << ": " << Hex(text);
+      ASSERT_EQ(replaced, whole_replaced) << number << ": " << Hex(text);
+    }
   }
 }
 
