@@ -60,6 +60,13 @@ void ExpectCells(const Cells& actual, const Cells& expected, const std::string& 
   }
 }
 
+// SQLite's rows as optional cells, like the other databases' rows.
+struct SqliteCellsOf {
+  bool ok;
+  std::string errors;
+  std::vector<std::vector<std::optional<std::string>>> rows;
+};
+
 class SqlLoader : public EndToEnd {
  protected:
   // Loads t.sql with sqlite3 into a new database, then runs the query.
@@ -399,6 +406,80 @@ TEST_F(SqlLoader, ManyRecordsWithAFilterLoadCompletely) {
 // tabdump shop - /sql=... | client.  The table that fails in the middle of
 // the stream is rolled back (MySQL keeps the empty table its CREATE TABLE
 // committed), and the tables after it are there whole.
+// Values too large to hold go out a block at a time, their rows handed to
+// the script in parts: each database still gets every byte.  Record 1 holds
+// a memo of 300 KB (with everything a literal escapes) and 300 KB of binary
+// bytes, record 2 small ones, and 600 small records follow, so that an
+// INSERT statement closes after the large row and goes on after it.
+class LargeValues : public SqlLoader {
+ protected:
+  static std::string Memo() {
+    std::string text;
+    while (text.size() < 300'000) text += "a 'quoted' \"memo\",\r\n\t\\ \xE2\x82\xAC\x1A; ";
+    return text;
+  }
+  static std::string Bytes() {
+    std::string bytes;
+    for (int i = 0; i < 300'001; ++i) bytes += static_cast<char>(i % 256);
+    return bytes;
+  }
+  static std::string Hex(std::string_view bytes, bool upper) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char b : bytes) {
+      hex += digits[b >> 4];
+      hex += digits[b & 0xF];
+    }
+    return hex;
+  }
+  static TableDef Table() {
+    TableDef t;
+    t.fields = {{"Id", kInteger}, {"Notes", kBlob, kSubMemo}, {"Pic", kBlob, kSubBinary}};
+    t.records.push_back({0, {Value::Int32(1), Value::Blob(Memo()), Value::Blob(Bytes())}});
+    t.records.push_back({0, {Value::Int32(2), Value::Blob("small"), Value::Blob("\x01")}});
+    for (int i = 3; i <= 602; ++i) t.records.push_back({0, {Value::Int32(i), Value::Null(), Value::Null()}});
+    return t;
+  }
+  // The rows a query gives: the first two in full, then the count of the rest.
+  template <class Rows>
+  void ExpectRows(const Rows& rows, bool upper, const std::string& what) {
+    ASSERT_TRUE(rows.ok) << what << ": " << rows.errors;
+    ASSERT_EQ(rows.rows.size(), 3u) << what;
+    EXPECT_TRUE(rows.rows[0][0] == Hex(Memo(), upper)) << what << ": the large memo differs";
+    EXPECT_TRUE(rows.rows[0][1] == Hex(Bytes(), upper)) << what << ": the large bytes differ";
+    EXPECT_EQ(rows.rows[1][0], Hex("small", upper)) << what;
+    EXPECT_EQ(rows.rows[2][0], "600") << what;
+  }
+};
+
+TEST_F(LargeValues, SqliteGetsEveryByte) {
+  ASSERT_EQ(ToSql(Table(), "sqlite").status, 0);
+  const SqliteRows rows = LoadIntoSqlite(
+      "SELECT hex(CAST(\"Notes\" AS BLOB)), hex(\"Pic\") FROM t WHERE \"Id\" <= 2 ORDER BY \"Id\";"
+      "SELECT count(*), '' FROM t WHERE \"Id\" > 2;");
+  std::vector<std::vector<std::optional<std::string>>> cells;
+  for (const auto& row : rows.rows) cells.push_back({row.at(0), row.at(1)});
+  ExpectRows(SqliteCellsOf{rows.ok, rows.errors, cells}, true, "sqlite3");
+}
+
+TEST_F(LargeValues, PostgresGetsEveryByte) {
+  TABDUMP_NEED_POSTGRES(server);
+  ASSERT_EQ(ToSql(Table(), "postgres").status, 0);
+  const PgRows rows = LoadIntoPostgres(
+      server, "SELECT encode(convert_to(\"Notes\", 'UTF8'), 'hex'), encode(\"Pic\", 'hex') FROM t "
+              "WHERE \"Id\" <= 2 UNION ALL SELECT count(*)::text, '' FROM t WHERE \"Id\" > 2;");
+  ExpectRows(rows, false, "psql");
+}
+
+TEST_F(LargeValues, MariaDbGetsEveryByte) {
+  TABDUMP_NEED_MARIADB(server);
+  ASSERT_EQ(ToSql(Table(), "mysql").status, 0);
+  const MariaDbRows rows = LoadIntoMariaDb(
+      server, "SELECT HEX(Notes), HEX(Pic) FROM t WHERE Id <= 2 ORDER BY Id;"
+              "SELECT count(*), '' FROM t WHERE Id > 2;");
+  ExpectRows(rows, true, "mariadb");
+}
+
 class FolderStream : public SqlLoader {
  protected:
   // stream_a (3 rows), stream_b (its 2nd of 3 records not UTF-8), stream_c

@@ -94,6 +94,64 @@ TEST_F(Threads, EveryThreadCountGivesTheSameRun) {
   }
 }
 
+// Values too large to hold in a chunk's buffer: the workers hand the chunks
+// that hold them to the thread that writes, which streams them.  Record i
+// (from 1) of 60,000 has a small memo when i is a multiple of 10; records 3,
+// 20,000, 20,001 and 45,000 a memo of 300 KB, record 30,000 binary bytes of
+// 300 KB, and record 50,000 a memo of 300 KB whose chain ends early.  The
+// header counts 45,000 records: the count is reached inside a handed-over
+// chunk.
+TEST_F(Threads, LargeValuesGiveTheSameRun) {
+  TableDef t;
+  t.fields = {{"Id", kInteger}, {"Notes", kBlob, kSubMemo}, {"Pic", kBlob, kSubBinary}};
+  std::string large;
+  while (large.size() < 300'000) large += "a \"long\" memo,\r\nline \xE2\x82\xAC\t\\ ";
+  std::string bytes;
+  for (int i = 0; i < 300'001; ++i) bytes += static_cast<char>(i % 251);
+  for (int i = 1; i <= 60'000; ++i) {
+    Value notes = i % 10 == 0 ? Value::Blob("memo " + std::to_string(i)) : Value::Null();
+    if (i == 3 || i == 20'000 || i == 20'001 || i == 45'000) notes = Value::Blob(std::to_string(i) + large);
+    if (i == 50'000) {
+      notes = Value::Blob(large);
+      notes.blob_shape.total_length = 400'000;
+    }
+    t.records.push_back({0, {Value::Int32(i), notes, i == 30'000 ? Value::Blob(bytes) : Value::Null()}});
+  }
+  t.record_count = 45'000;
+  Write(t);
+  const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+      {"text", {"/summary"}},
+      {"all records", {"/allrecords", "/summary"}},
+      {"CSV", {"/csv", "/allrecords"}},
+      {"SQL", {"/sql=sqlite", "/allrecords"}},
+      {"JSON", {"/json", "/where=Id > 2", "/summary"}},
+      {"strict", {"/strict", "/allrecords"}},
+  };
+  for (const auto& [name, switches] : cases) {
+    RunResult first;
+    for (const int threads : {1, 2, 4}) {
+      std::vector<std::string> args{Arg("t.dat"), Arg("out.txt"), "/threads=" + std::to_string(threads)};
+      args.insert(args.end(), switches.begin(), switches.end());
+      const RunResult r = Run(args, "out.txt");
+      if (threads == 1) {
+        first = r;
+        const bool strict = std::string(name) == "strict";
+        EXPECT_EQ(r.status, strict ? 1 : 0) << name << "\n" << r.errors;
+        EXPECT_GT(r.target.size(), 1'500'000u) << name << ": the large values are written";
+        if (strict) {
+          EXPECT_NE((r.output + r.errors).find("record 50,000"), std::string::npos) << r.output << r.errors;
+        }
+        continue;
+      }
+      EXPECT_EQ(r.status, first.status) << name << ", " << threads << " threads";
+      EXPECT_EQ(r.output, first.output) << name << ", " << threads << " threads";
+      EXPECT_EQ(r.errors, first.errors) << name << ", " << threads << " threads";
+      EXPECT_TRUE(r.target == first.target) << name << ", " << threads << " threads: the targets differ ("
+                                            << r.target.size() << " and " << first.target.size() << " bytes)";
+    }
+  }
+}
+
 TEST_F(Threads, HeaderCountReachedInTheMiddle) {
   TableDef t = Big();
   t.record_count = 20'000;

@@ -9,8 +9,11 @@
 //       ends, a first line of field names; null gives an empty value,
 //       Booleans 1 or 0, dates YYYY-MM-DD, time stamps YYYY-MM-DD HH:MM:SS,
 //       Float and currency with two decimals)
-//   make_table bigblob <MB> <table.dat> memo|binary
-//       one record whose BLOB (a memo, or binary bytes) holds MB megabytes
+//   make_table bigblob <MB> <table.dat> memo|binary [records]
+//       one record whose BLOB (a memo, or binary bytes) holds MB megabytes;
+//       with a count of records, that many, the BLOB in the middle one and
+//       the others without a value, so that worker threads have records on
+//       either side of it
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -231,7 +234,7 @@ void WriteBench(std::int32_t rows, const std::string& dat_path, const std::strin
 
 // One record with one BLOB of `megabytes` MB beside an Integer: a memo of
 // lines of text, or binary bytes that start as a PNG picture does.
-void WriteBigBlob(std::int32_t megabytes, const std::string& path, bool binary) {
+void WriteBigBlob(std::int32_t megabytes, const std::string& path, bool binary, std::int32_t records) {
   const std::size_t size = static_cast<std::size_t>(megabytes) << 20;
   std::string contents;
   contents.reserve(size);
@@ -241,14 +244,18 @@ void WriteBigBlob(std::int32_t megabytes, const std::string& path, bool binary) 
   TableDef t;
   t.blob_block_size = 4096;
   t.fields = {{"Id", kInteger}, {"Data", kBlob, binary ? kSubBinary : kSubMemo}};
-  t.records = {{0, {Value::Int32(1), Value::Blob(std::move(contents))}}};
-  WriteTable(t, path);
+  TableFileWriter writer(t, path);
+  for (std::int32_t id = 1; id <= records; ++id) {
+    const bool holds = id == (records + 1) / 2;
+    writer.Add({0, {Value::Int32(id), holds ? Value::Blob(std::move(contents)) : Value::Null()}});
+  }
+  writer.Close();
 }
 
 int Usage() {
   std::cerr << "usage: make_table example <customers.dat>\n"
                "       make_table bench <N> <table.dat> [rows.csv]\n"
-               "       make_table bigblob <MB> <table.dat> memo|binary\n";
+               "       make_table bigblob <MB> <table.dat> memo|binary [records]\n";
   return 2;
 }
 
@@ -269,12 +276,17 @@ int main(int argc, char** argv) {
       WriteBench(rows, args[2], args.size() == 4 ? &args[3] : nullptr);
       return 0;
     }
-    if (args.size() == 4 && args[0] == "bigblob" && (args[3] == "memo" || args[3] == "binary")) {
+    if ((args.size() == 4 || args.size() == 5) && args[0] == "bigblob" &&
+        (args[3] == "memo" || args[3] == "binary")) {
+      auto number = [](const std::string& n, std::int32_t& value) {
+        const auto [end, err] = std::from_chars(n.data(), n.data() + n.size(), value);
+        return err == std::errc() && end == n.data() + n.size();
+      };
       std::int32_t megabytes = 0;
-      const std::string& n = args[1];
-      const auto [end, err] = std::from_chars(n.data(), n.data() + n.size(), megabytes);
-      if (err != std::errc() || end != n.data() + n.size() || megabytes < 1 || megabytes > 1024) return Usage();
-      WriteBigBlob(megabytes, args[2], args[3] == "binary");
+      std::int32_t records = 1;
+      if (!number(args[1], megabytes) || megabytes < 1 || megabytes > 1024) return Usage();
+      if (args.size() == 5 && (!number(args[4], records) || records < 1)) return Usage();
+      WriteBigBlob(megabytes, args[2], args[3] == "binary", records);
       return 0;
     }
   } catch (const std::exception& e) {
