@@ -85,7 +85,7 @@ std::string Repeat(std::string_view unit, std::size_t bytes) {
 }
 
 // Values of every size on either side of the limit, a damaged chain, and two
-// large values in one record.  `text` makes a memo's text of about that many
+// large values in one record, one of them of 3 MB.  `text` makes a memo's text of about that many
 // bytes; its characters of several bytes fall across the blocks' ends.
 TableDef BlobTable(const std::function<std::string(std::size_t)>& text) {
   TableDef t;
@@ -106,7 +106,7 @@ TableDef BlobTable(const std::function<std::string(std::size_t)>& text) {
       record(4, Value::Blob(text(large)), Value::Blob(bytes.substr(0, 5))),
       record(5, Value::Blob(text(large), short_chain), Value::Null()),
       record(6, Value::Null(), Value::Blob(bytes)),
-      record(7, Value::Blob(text(large + 2)), Value::Blob(bytes.substr(1))),
+      record(7, Value::Blob(text(3 << 20)), Value::Blob(bytes.substr(1))),
   };
   return t;
 }
