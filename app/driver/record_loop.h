@@ -57,8 +57,13 @@ struct TextRows {
     builder.Line() += separator;
   }
   void Put() { out.Put(builder.Line()); }
+  // Called within a field whose value is streamed.
   void SpillLine() {
     builder.SpillField();
+    PutLineSoFar();
+  }
+  // After a failure: the line as far as its fields are whole.
+  void PutLineSoFar() {
     out.PutPart(builder.Line());
     builder.Line().clear();
   }
@@ -160,26 +165,42 @@ struct LoopReading {
 // part, what the record lost so far is checked (under /strict a loss ends
 // the run there); a line that fails after a part went out is put out as far
 // as it was made, so that a SQL script's Abort ends it where a value ends.
-template <class Rows, class Check>
+template <class Rows>
 class RowsSpill final : public LineSpill {
  public:
-  RowsSpill(Rows& rows, Check& check) : rows_(rows), check_(check) {}
+  // Copies what it needs of the loop, so that no local of the loop is seen
+  // from outside it (which would keep the loop's state out of registers).
+  RowsSpill(Rows& rows, const LoopReading& reading)
+      : rows_(rows),
+        report_(reading.table.Reader().LoadReport),
+        tally_(reading.tally),
+        table_name_(reading.table_name),
+        strict_(reading.strict) {}
   void Spill() override {
-    check_();
+    if (strict_) RefuseLoss(report_, tally_, table_name_);
     if constexpr (kCanSpill) rows_.SpillLine();
     spilled_ = true;
   }
-  void NewLine() { spilled_ = false; }
+  void LineDone() { spilled_ = false; }
+  // After a failure: the line being made, when part of it went out already.
   void PutWhatIsMade() {
     if constexpr (kCanSpill) {
-      if (spilled_) rows_.SpillLine();
+      if (!spilled_) return;
+      if constexpr (requires(Rows& rows) { rows.PutLineSoFar(); }) {
+        rows_.PutLineSoFar();
+      } else {
+        rows_.SpillLine();
+      }
     }
   }
   static constexpr bool kCanSpill = requires(Rows& rows) { rows.SpillLine(); };
 
  private:
   Rows& rows_;
-  Check& check_;
+  const TDBISAMLoadReport& report_;
+  const RunTally& tally_;
+  const std::string& table_name_;
+  bool strict_;
   bool spilled_ = false;
 };
 
@@ -195,7 +216,7 @@ template <class Rows>
   auto refuse_loss = [&] {
     if (reading.strict) RefuseLoss(reader.LoadReport, tally, reading.table_name);
   };
-  RowsSpill spill(rows, refuse_loss);
+  RowsSpill spill(rows, reading);
   LargeValues large_values = reading.large_values;
   if (large_values == LargeValues::kStream && !spill.kCanSpill) large_values = LargeValues::kHold;
   rows.writer.HandleLargeValues(large_values, &spill);
@@ -204,6 +225,7 @@ template <class Rows>
     ~HoldAgain() { writer.HandleLargeValues(LargeValues::kHold); }
   } hold_again{rows.writer};
   std::int64_t lines = 0;
+  try {
   for (std::int64_t records = 0;; ++records) {
     // Three ends: the lines asked for written (the header's count of
     // records, less what was written before; deleted and filtered records do
@@ -226,22 +248,21 @@ template <class Rows>
       ++tally.rejected;
       continue;
     }
-    spill.NewLine();
-    try {
-      rows.Make();
-    } catch (...) {
-      try {
-        spill.PutWhatIsMade();
-      } catch (...) {  // the target failed: the first failure is the one told
-      }
-      throw;
-    }
+    rows.Make();
     // Making the line reads the BLOBs it writes, and converts texts: either
     // may lose something.
     refuse_loss();
     rows.Put();
+    spill.LineDone();
     ++lines;
     ++tally.written;
+  }
+  } catch (...) {
+    try {
+      spill.PutWhatIsMade();
+    } catch (...) {  // the target failed: the first failure is the one told
+    }
+    throw;
   }
 }
 

@@ -70,12 +70,10 @@ LineBuilder::LineBuilder(std::string delimiter, std::string qualifier, bool fixe
 void LineBuilder::Begin() {
   line_.clear();
   first_ = true;
-  in_field_ = false;
-  spilled_ = false;
 }
 
 void LineBuilder::SpillField() {
-  if (direct_ || !in_field_ || (use_qualifier_ && qualifier_.size() > 1)) return;
+  if (direct_ || (use_qualifier_ && qualifier_.size() > 1)) return;
   if (!spilled_) {
     if (use_qualifier_) line_ += qualifier_[0];
     spilled_ = true;
@@ -91,7 +89,6 @@ void LineBuilder::SpillField() {
 }
 
 void LineBuilder::FinishQualifiedOrFixed(int width, bool right) {
-  in_field_ = false;
   if (spilled_) {
     FinishSpilledField(width);
     return;

@@ -78,7 +78,6 @@ class LineBuilder {
     }
     first_ = false;
     if (direct_) return line_;
-    in_field_ = true;
     scratch_.clear();
     return scratch_;
   }
@@ -107,12 +106,11 @@ class LineBuilder {
   bool utf8_;
   bool direct_;  // texts go into the line as they are
   bool first_ = true;
-  bool in_field_ = false;             // a field is being made in scratch_
-  bool spilled_ = false;              // part of the field is in the line
-  std::size_t spilled_length_ = 0;    // that part's length, as a fixed-width column counts it
   std::string line_;
   std::string scratch_;
   std::string aligned_;
+  bool spilled_ = false;            // part of the field is in the line
+  std::size_t spilled_length_ = 0;  // that part's length, as a fixed-width column counts it
 };
 
 }  // namespace tabdump
