@@ -147,6 +147,13 @@ void TDBISAM::ResetLoad() {
 void TDBISAM::CloseLoad() {
   DataStream = nullptr;
   blob_file_.Close();
+  // The block goes; the current record stays readable.
+  if (!record_.empty() && record_.data() != record_copy_.data()) {
+    std::memcpy(record_copy_.data(), record_.data(), record_.size());
+    record_ = record_copy_;
+  }
+  block_ = std::vector<std::uint8_t>();
+  block_bytes_ = 0;
 }
 
 bool TDBISAM::IsEncrypted() { return Table().Info.Encrypted(); }
@@ -338,7 +345,10 @@ void TDBISAM::PlanFields() {
     plan.start = static_cast<std::uint16_t>(start);
     plans_.push_back(plan);
   }
-  record_.assign(record_size, 0);
+  record_copy_.assign(record_size, 0);
+  record_ = record_copy_;
+  block_records_ = (kBlockBytes + record_size - 1) / record_size;
+  block_bytes_ = 0;
   values_.assign(count, Variant());
   decoded_.assign(count, 0);
   record_count_ = table.Info.RecordCount();
@@ -371,13 +381,14 @@ void TDBISAM::ParseStream(Stream& stream) {
     LocateBlobFile();
     DataStream = &stream;
     data_start_ = stream.Position();
+    position_ = data_start_;
     if (!ReadOnDemand) {
-      // A whole load reads records while the stream has bytes left, so a
+      // A whole load reads records while the file has bytes left, so a
       // last record cut short is still read (its missing bytes as zeros).
       // The test for the end of the range comes after the read: the record
       // numbered LastRow + 1 is read too, and then the loop stops.
       std::int32_t row = 0, index = 0;
-      while (stream.Position() < stream.Size()) {
+      while (position_ < stream.Size()) {
         if (ReadRecord(index, row)) ++row;
         if (index > LoadRange.LastRow) break;
         ++index;
@@ -419,15 +430,56 @@ inline TZelRowStatus TDBISAM::CountRecord(std::uint8_t status_byte, std::size_t 
   return record_status_;
 }
 
+void TDBISAM::FillBlock() {
+  const std::size_t size = record_copy_.size();
+  // No more records than the file has left (at least one), so that a small
+  // table takes a small block.
+  const auto left = static_cast<std::uint64_t>(std::max<std::int64_t>(DataStream->Size() - position_, 0));
+  const std::uint64_t records_left = std::max<std::uint64_t>(left / size + (left % size != 0 ? 1 : 0), 1);
+  const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(records_left, block_records_)) * size;
+  block_start_ = position_;
+  block_bytes_ = 0;
+  if (block_.size() < wanted) block_.resize(wanted);
+  // Whatever the read leaves in it, the current record lies in memory that
+  // the reader owns.
+  record_ = std::span<const std::uint8_t>(block_.data(), size);
+  if (DataStream->Position() != position_) DataStream->SetPosition(position_);
+  block_bytes_ = DataStream->Read(block_.data(), wanted);
+}
+
+std::size_t TDBISAM::FetchRecord() {
+  const std::size_t size = record_copy_.size();
+  const std::int64_t offset = position_ - block_start_;
+  std::size_t at = 0;
+  if (offset >= 0 && static_cast<std::uint64_t>(offset) <= block_bytes_ &&
+      block_bytes_ - static_cast<std::size_t>(offset) >= size) {
+    at = static_cast<std::size_t>(offset);
+  } else {
+    FillBlock();
+  }
+  // After FillBlock `at` is 0, and the block holds at least one record.
+  const std::size_t got = std::min(size, block_bytes_ - at);
+  if (got < size) std::memset(block_.data() + at + got, 0, size - got);
+  record_ = std::span<const std::uint8_t>(block_.data() + at, size);
+  if (decrypt_records_) {
+    // Decrypted in a copy: the block keeps the file's bytes, so a record read
+    // again is decrypted once again from them.
+    std::memcpy(record_copy_.data(), record_.data(), size);
+    Decrypt(record_copy_.data(), size);
+    record_ = record_copy_;
+  }
+  return got;
+}
+
 bool TDBISAM::ReadRecord(std::int32_t index, std::int32_t row) {
   CurrentRecord = index;
   if (DataStream == nullptr || record_.empty()) return false;
   if (OnLoadProgress) DoLoadProgress(index, record_count_);
   const std::int64_t size = static_cast<std::int64_t>(record_.size());
-  record_number_ = (DataStream->Position() - data_start_) / size + 1;
-  const std::size_t got = ReadZeroFilled(*DataStream, record_.data(), record_.size());
+  record_number_ = (position_ - data_start_) / size + 1;
+  const std::size_t got = FetchRecord();
+  position_ += static_cast<std::int64_t>(got);
   ++record_serial_;
-  if (decrypt_records_) Decrypt(record_.data(), record_.size());
   const TZelRowStatus status = CountRecord(record_[0], got);
   if (!LoadRowStatutes.Contains(status)) return false;
   if (!OnCellValue) return true;
@@ -442,21 +494,13 @@ bool TDBISAM::ReadRecord(std::int32_t index, std::int32_t row) {
 TZelRowStatus TDBISAM::SkimRecord() {
   if (DataStream == nullptr || record_.empty()) return rsError;
   const std::int64_t size = static_cast<std::int64_t>(record_.size());
-  const std::int64_t start = DataStream->Position();
-  record_number_ = (start - data_start_) / size + 1;
-  if (decrypt_records_) {
-    // An encrypted record's status byte is known only once the whole record
-    // is decrypted.
-    const std::size_t got = ReadZeroFilled(*DataStream, record_.data(), record_.size());
-    ++record_serial_;
-    Decrypt(record_.data(), record_.size());
-    return CountRecord(record_[0], got);
-  }
-  std::uint8_t status_byte = 0;
-  const std::size_t got = static_cast<std::size_t>(std::clamp<std::int64_t>(DataStream->Size() - start, 0, size));
-  if (got > 0) DataStream->Read(&status_byte, 1);
-  DataStream->SetPosition(start + static_cast<std::int64_t>(got));
-  return CountRecord(status_byte, got);
+  record_number_ = (position_ - data_start_) / size + 1;
+  // The record is in the block anyway, and an encrypted record's status
+  // byte is known only once the whole record is decrypted.
+  const std::size_t got = FetchRecord();
+  position_ += static_cast<std::int64_t>(got);
+  ++record_serial_;
+  return CountRecord(record_[0], got);
 }
 
 void TDBISAM::DeliverField(std::int32_t row, std::int32_t column, const FieldPlan& plan) {
@@ -630,7 +674,8 @@ std::int64_t TDBISAM::RecordsInFile() const {
 
 void TDBISAM::SeekRecord(std::int64_t n) {
   if (DataStream == nullptr) return;
-  DataStream->SetPosition(std::min(RecordPosition(n), DataStream->Size()));
+  // The block stays: a record it holds is read from it.
+  position_ = std::min(RecordPosition(n), DataStream->Size());
 }
 
 std::int64_t TDBISAM::NextRecord() const {
@@ -640,11 +685,16 @@ std::int64_t TDBISAM::NextRecord() const {
 
 bool TDBISAM::MoreRecords() {
   if (DataStream == nullptr || record_.empty()) return false;
-  const std::int64_t left = DataStream->Size() - DataStream->Position();
+  // Bytes that the block holds from the position on are in the file: the
+  // file's size is asked for only at the end of a block.
+  if (position_ >= block_start_ && block_start_ + static_cast<std::int64_t>(block_bytes_) - position_ > 1) {
+    return true;
+  }
+  const std::int64_t left = DataStream->Size() - position_;
   if (left > 1) return true;
   // A single byte is a record cut short too, though not worth reading.
   if (left == 1 && record_.size() > 1) {
-    LoadReport.PartialRecord = (DataStream->Position() - data_start_) / static_cast<std::int64_t>(record_.size()) + 1;
+    LoadReport.PartialRecord = (position_ - data_start_) / static_cast<std::int64_t>(record_.size()) + 1;
     LoadReport.PartialRecordBytes = left;
   }
   return false;

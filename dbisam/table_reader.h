@@ -140,12 +140,18 @@ class TDBISAM : public TSpreadSheetFile {
   FieldBytes ValueBytes(std::int32_t column) const;
   // The number of the record read last, counted from 1 in the table file.
   std::int64_t RecordNumber() const { return record_number_; }
+  // The least a block of records read at once holds, in bytes (see block_).
+  static constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+  // Where the next record is read from in the table file.  Records are read
+  // a block at a time, so the table stream itself is usually further on.
+  std::int64_t Position() const { return position_; }
   // The status of the record read (or skimmed) last, from its status byte.
   TZelRowStatus RecordStatus() const { return record_status_; }
-  // Looks at the record at the stream's position only as far as its status
+  // Looks at the record at the reader's position only as far as its status
   // byte, counts it by status in the load report as ReadRecord does (a last
   // record the file ends inside noted too), and moves past it; its values
-  // are not read.  For the records that are accounted for but not converted.
+  // are not decoded.  For the records that are accounted for but not
+  // converted.
   TZelRowStatus SkimRecord();
   // Which fields ReadRecord decodes and reports through OnCellValue (empty:
   // all of them).  A caller that formats the others itself takes their
@@ -244,6 +250,12 @@ class TDBISAM : public TSpreadSheetFile {
   // Counts a record by its status byte, and one that the file ends inside
   // (`got` of its bytes present).
   TZelRowStatus CountRecord(std::uint8_t status_byte, std::size_t got);
+  // Makes record_ the record at position_, read in place from the block
+  // (a new block read from there when the block does not hold all of it);
+  // returns how many of its bytes the file holds, the others read as zeros.
+  // position_ is left alone.
+  std::size_t FetchRecord();
+  void FillBlock();
   void DeliverField(std::int32_t row, std::int32_t column, const FieldPlan& plan);
   CellLook DecodeField(const FieldPlan& plan, Variant& value);
   CellLook DecodeValue(const FieldPlan& plan, Variant& out);
@@ -252,7 +264,24 @@ class TDBISAM : public TSpreadSheetFile {
   void LocateBlobFile();
 
   std::vector<FieldPlan> plans_;
-  std::vector<std::uint8_t> record_;
+  // The current record's bytes, record size of them: in block_, or in
+  // record_copy_ when decrypted (and before the first read, all zeros).
+  std::span<const std::uint8_t> record_;
+  std::vector<std::uint8_t> record_copy_;
+  // Records are read in place from a block of the table file rather than
+  // copied out of the stream one by one.  The block is a whole number of
+  // records (none ever straddles two blocks but a last one cut short), at
+  // least kBlockBytes so that a file stream reads it straight from the file
+  // rather than through its own buffer of that size.  The chunks that the
+  // worker threads convert are as many records or one fewer (for records of
+  // 32 bytes to 16 KB), so that a worker reads its chunk with one read.
+  // Allocated when first needed, and no larger than the rest of the file,
+  // so that a small table takes little memory.
+  std::vector<std::uint8_t> block_;
+  std::int64_t block_start_ = 0;  // where block_[0] lies in the table file
+  std::size_t block_bytes_ = 0;   // bytes of block_ that the file filled
+  std::size_t block_records_ = 0; // records the block holds at most
+  std::int64_t position_ = 0;     // where the next record starts
   std::vector<Variant> values_;  // one per field, reused from record to record
   // The record each value was decoded for: values_[i] holds field i of the
   // current record when decoded_[i] equals record_serial_.

@@ -402,6 +402,7 @@ Variant TExpNode::EvaluateRole() const {
     case Role::kNumber: return Variant(number_ready_ ? number_ : ReadNumberLiteral(token_->Text));
     case Role::kBuiltin: return builtin_->Compute(*this);
     case Role::kName: return EvaluateName();
+    case Role::kBoundName: return EvaluateBoundName();
     case Role::kOperator: return EvaluateOperator();
   }
   return Variant::Null();
@@ -476,11 +477,14 @@ Variant TExpNode::EvaluateOperator() const {
   }
 }
 
+Variant TExpNode::EvaluateBoundName() const {
+  Variant value;
+  if (!owner_->BoundValue(bound_slot_, value)) value = EvaluateName();
+  return value;
+}
+
 Variant TExpNode::EvaluateName() const {
-  std::string_view name = token_->Text;
-  if (!name.empty() && name.front() == '[') name.remove_prefix(1);
-  if (!name.empty() && name.back() == ']') name.remove_suffix(1);
-  Variant value{std::string(name)};
+  Variant value{std::string(BareName())};
   if (children_.size() > static_cast<std::size_t>(kArgSlots)) {
     throw EZelParseException("Function \"" + token_->Text + "\" is called with " +
                              std::to_string(children_.size()) + " arguments; at most " +

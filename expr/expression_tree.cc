@@ -233,6 +233,22 @@ void TExpNode::Classify() {
   }
 }
 
+void TExpNode::BindNames() {
+  for (const auto& child : children_) child->BindNames();
+  if (role_ != Role::kName || !children_.empty() || owner_ == nullptr) return;
+  const int slot = owner_->BindName(token_->Text, BareName());
+  if (slot < 0) return;
+  role_ = Role::kBoundName;
+  bound_slot_ = slot;
+}
+
+std::string_view TExpNode::BareName() const {
+  std::string_view name = token_->Text;
+  if (!name.empty() && name.front() == '[') name.remove_prefix(1);
+  if (!name.empty() && name.back() == ']') name.remove_suffix(1);
+  return name;
+}
+
 std::string DumpTree(const TExpNode& node) {
   if (node.Token() == nullptr) return "_";
   if (node.ChildCount() == 0) return node.Token()->Text;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "expr/tokenizer.h"
@@ -38,6 +39,15 @@ class TExpOwner {
   // without enclosing brackets and leaves holding the answer.
   virtual void ResolveName(const std::string& eval, const TExpArgs& args, bool is_child,
                            Variant& value) = 0;
+  // Asked once for each plain name (one without an argument list) when a
+  // tree is compiled, with its token text and the name without enclosing
+  // brackets: a slot of 0 or more when the owner answers that name by
+  // BoundValue from now on, -1 to be asked through ResolveName each time.
+  // Binding saves the per-evaluation work of finding out what a name means.
+  virtual int BindName(const std::string& /*eval*/, std::string_view /*name*/) { return -1; }
+  // The value of a bound name; false when the binding no longer holds, and
+  // the name is then resolved through ResolveName as if it were not bound.
+  virtual bool BoundValue(int /*slot*/, Variant& /*value*/) { return false; }
 
  protected:
   ~TExpOwner() = default;
@@ -58,6 +68,8 @@ class TExpNode {
   // Builds the subtree from the node's tokens; EZelParseException on a
   // syntax error.
   void Compile();
+  // Offers every plain name of the compiled subtree to the owner's BindName.
+  void BindNames();
   void StripParentheses();
   // Index of the operator that heads the node, or -1.
   std::ptrdiff_t FindSplitOperator() const;
@@ -80,7 +92,7 @@ class TExpNode {
 
  private:
   // What Evaluate does with the node, settled once after compiling.
-  enum class Role : std::uint8_t { kNull, kText, kNumber, kBuiltin, kName, kOperator };
+  enum class Role : std::uint8_t { kNull, kText, kNumber, kBuiltin, kName, kBoundName, kOperator };
   using TokenSpan = std::span<const TExpToken* const>;
 
   TExpNode(TExpOwner* owner, TokenSpan tokens, TExpNode* parent);
@@ -88,6 +100,9 @@ class TExpNode {
   std::unique_ptr<TExpNode> MakeChild(TokenSpan tokens);
   Variant EvaluateOperator() const;
   Variant EvaluateRole() const;
+  Variant EvaluateBoundName() const;
+  // The name token's text without one enclosing pair of brackets.
+  std::string_view BareName() const;
 
   TExpOwner* owner_;
   TExpNode* parent_;
@@ -100,6 +115,7 @@ class TExpNode {
   Role role_ = Role::kNull;
   int operator_rank_ = 0;
   const TBuiltinFunction* builtin_ = nullptr;
+  int bound_slot_ = -1;  // kBoundName: the owner's slot for the name
   // A number literal read once; a literal beyond the range of a double is
   // read again, and fails, each time it is evaluated.
   double number_ = 0;

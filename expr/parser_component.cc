@@ -1,5 +1,7 @@
 #include "expr/parser_component.h"
 
+#include <atomic>
+
 #include "expr/tokenizer.h"
 #include "runtime/ascii_case.h"
 #include "runtime/exceptions.h"
@@ -13,11 +15,18 @@ struct TCompiledExpression {
 
 namespace {
 
+// Written only where definitions change (never while filters run on several
+// threads), read by every evaluation of a bound name.
+std::atomic<std::uint64_t> definitions_generation{0};
+
+void DefinitionsChanged() { definitions_generation.fetch_add(1, std::memory_order_relaxed); }
+
 std::shared_ptr<const TCompiledExpression> CompileExpression(std::string_view text, TExpOwner* owner) {
   auto compiled = std::make_shared<TCompiledExpression>();
   compiled->tokenizer.Tokenize(text);
   compiled->root = std::make_unique<TExpNode>(owner, compiled->tokenizer.TokenRefs(), nullptr);
   compiled->root->Compile();
+  compiled->root->BindNames();
   return compiled;
 }
 
@@ -43,7 +52,11 @@ void TZelParser::SetText(std::string text) {
 }
 
 void TZelParser::Check(bool evaluate) {
-  if (!compiled_) compiled_ = CompileExpression(text_, this);
+  if (!compiled_) {
+    compiled_ = CompileExpression(text_, this);
+    // Taken after binding, which may be what first makes the registry.
+    bound_generation_ = DefinitionsGeneration();
+  }
   if (evaluate) last_value_ = EvaluateCompiled(compiled_);
 }
 
@@ -55,6 +68,19 @@ Variant TZelParser::Calculate() {
 void TZelParser::ResolveName(const std::string& eval, const TExpArgs& args, bool is_child,
                              Variant& value) {
   DoEvaluate(eval, args, is_child, value);
+}
+
+int TZelParser::BindName(const std::string& eval, std::string_view name) {
+  if (ProcessBeforeEvent || !OnEvaluate || !OnBindName || !OnBoundValue) return -1;
+  // The registry would have the last word over the handler's answer.
+  if (FunctionRegistry().Find(eval) != nullptr) return -1;
+  return OnBindName(eval, name);
+}
+
+bool TZelParser::BoundValue(int slot, Variant& value) {
+  if (ProcessBeforeEvent || bound_generation_ != DefinitionsGeneration()) return false;
+  OnBoundValue(slot, value);
+  return true;
 }
 
 void TZelParser::DoEvaluate(const std::string& eval, const TExpArgs& args, bool is_child, Variant& value) {
@@ -81,6 +107,7 @@ TZelParserFunction::TZelParserFunction(TZelParser* owner_parser) : OwnerParser(o
 TZelParserFunction::~TZelParserFunction() = default;
 
 void TZelParserFunction::SetDefinition(const std::string& text) {
+  DefinitionsChanged();
   param_names_.clear();
   definition_ = text;
   name_.clear();
@@ -155,6 +182,7 @@ void TZelParserFunction::ResolveName(const std::string& eval, const TExpArgs& ar
 
 TZelParserFunctions::~TZelParserFunctions() {
   while (!items_.empty()) items_.pop_back();
+  DefinitionsChanged();
 }
 
 TZelParserFunction* TZelParserFunctions::Add(const std::string& definition) {
@@ -179,7 +207,10 @@ TZelParserFunction* TZelParserFunctions::Items(int i) const {
 void TZelParserFunctions::Remove(int i) {
   if (i < 0 || i >= Count()) throw EListError("List index out of bounds (" + std::to_string(i) + ")");
   items_.erase(items_.begin() + i);
+  DefinitionsChanged();
 }
+
+std::uint64_t DefinitionsGeneration() { return definitions_generation.load(std::memory_order_relaxed); }
 
 TZelParserFunctions& FunctionRegistry() {
   static TZelParserFunctions registry;

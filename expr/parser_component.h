@@ -6,9 +6,13 @@
 // The text is tokenized and compiled once, on the first Calculate after it
 // was set, and the same tree is evaluated on every later call; each
 // evaluation still asks the host for every name, so a host can call
-// Calculate once per record with the record's values.
+// Calculate once per record with the record's values.  A host that knows
+// what a name stands for before any evaluation (a field of the table, say)
+// can bind it when the text is compiled, and is then asked only for its
+// value, by slot.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +38,13 @@ class TZelParser;
 //   done       arrives false; true stops the registry from replacing value
 using TOnEvaluate = std::function<void(TZelParser& sender, const std::string& eval, const TExpArgs& args,
                                        int arg_count, bool is_child, Variant& value, bool& done)>;
+// Asked once for each plain name (no argument list) when the text is
+// compiled: `eval` the token as written, `name` without enclosing brackets.
+// A slot of 0 or more promises that OnEvaluate, asked for that name, would
+// always leave `done` false and store what OnBoundValue(slot) stores; -1
+// leaves the name to OnEvaluate.
+using TOnBindName = std::function<int(const std::string& eval, std::string_view name)>;
+using TOnBoundValue = std::function<void(int slot, Variant& value)>;
 
 // A tokenized and compiled text; the tree refers to the tokenizer's tokens.
 struct TCompiledExpression;
@@ -48,6 +59,12 @@ class TZelParser : public TComponent, private TExpOwner {
   // When true the registry is asked before the handler.
   bool ProcessBeforeEvent = false;
   TOnEvaluate OnEvaluate;
+  // Optional, set together before the text is compiled.  A name is bound
+  // only while no registry entry of that name exists, and only without
+  // ProcessBeforeEvent, so that binding never changes an answer: once the
+  // registry's definitions change, bound names go through OnEvaluate again.
+  TOnBindName OnBindName;
+  TOnBoundValue OnBoundValue;
 
   const std::string& Text() const { return text_; }
   // A different text drops the compiled tree.
@@ -66,10 +83,14 @@ class TZelParser : public TComponent, private TExpOwner {
 
  private:
   void ResolveName(const std::string& eval, const TExpArgs& args, bool is_child, Variant& value) override;
+  int BindName(const std::string& eval, std::string_view name) override;
+  bool BoundValue(int slot, Variant& value) override;
 
   std::string text_;
   std::shared_ptr<const TCompiledExpression> compiled_;
   Variant last_value_;
+  // DefinitionsGeneration() when the names of the tree were bound.
+  std::uint64_t bound_generation_ = 0;
 };
 
 // One registry entry: a constant or a function with named parameters, whose
@@ -142,5 +163,10 @@ class TZelParserFunctions {
 
 // The process-wide registry, holding the constant PI from the start.
 TZelParserFunctions& FunctionRegistry();
+
+// Changes whenever a function's definition is set or a registry entry is
+// removed: names bound while it had one value are looked up again once it
+// has another.
+std::uint64_t DefinitionsGeneration();
 
 }  // namespace tabdump

@@ -215,7 +215,20 @@ struct CompiledPattern {
   bool numbers_of_the_date = false;  // only year, month, day and literals
   bool uses_the_date = false;        // some part of the date
   DayTextCache days;                 // when numbers_of_the_date
+  // A pattern of literals and numbers of fixed width (a four-digit year;
+  // month, day, hour, minute and second of two digits) is written as its
+  // text with the digits put in place, rather than part by part.
+  struct Digits {
+    std::uint8_t offset;  // in fixed_text
+    char conversion;
+  };
+  bool fixed = false;
+  std::string fixed_text;  // the literals, the digits' places held by '0'
+  std::vector<Digits> fixed_digits;
 };
+
+// The longest text written the fixed way: well within a PatternWriter's buffer.
+constexpr std::size_t kMaxFixedText = 48;
 
 void Compile(CompiledPattern& compiled, const std::string& pattern) {
   compiled.source = pattern;
@@ -250,6 +263,27 @@ void Compile(CompiledPattern& compiled, const std::string& pattern) {
     }
     if (std::string_view("YymdebhB").find(part.conversion) != std::string_view::npos) compiled.uses_the_date = true;
   }
+  compiled.fixed = true;
+  compiled.fixed_text.clear();
+  compiled.fixed_digits.clear();
+  for (const auto& part : compiled.parts) {
+    if (part.conversion == 0) {
+      compiled.fixed_text += part.literal;
+      continue;
+    }
+    const bool year = part.conversion == 'Y' || part.conversion == 'y';
+    if (!year && (part.shortest || std::string_view("mdHIMS").find(part.conversion) == std::string_view::npos)) {
+      compiled.fixed = false;
+      break;
+    }
+    if (compiled.fixed_text.size() + 4 > kMaxFixedText) {
+      compiled.fixed = false;
+      break;
+    }
+    compiled.fixed_digits.push_back({static_cast<std::uint8_t>(compiled.fixed_text.size()), part.conversion});
+    compiled.fixed_text.append(year ? 4 : 2, '0');
+  }
+  if (compiled.fixed_text.size() > kMaxFixedText) compiled.fixed = false;
   compiled.days.Clear();
 }
 
@@ -290,8 +324,37 @@ class PatternWriter {
   std::size_t used_ = 0;
 };
 
+// A fixed pattern's text, as the walk over its parts writes it; false (and
+// nothing written) for a value that does not take the fixed number of digits.
+bool AppendFixed(PatternWriter& w, const CompiledPattern& pattern, const Date& d, const TimeOfDay& t) {
+  const std::size_t size = pattern.fixed_text.size();
+  char* p = w.Reserve(size);
+  std::memcpy(p, pattern.fixed_text.data(), size);
+  for (const CompiledPattern::Digits& digits : pattern.fixed_digits) {
+    char* at = p + digits.offset;
+    int value;
+    switch (digits.conversion) {
+      case 'Y': case 'y':
+        if (d.year < 0 || d.year > 9999) return false;
+        PutTwo(PutTwo(at, d.year / 100), d.year % 100);
+        continue;
+      case 'm': value = d.month; break;
+      case 'd': value = d.day; break;
+      case 'H': value = t.hour; break;
+      case 'I': value = t.hour % 12 == 0 ? 12 : t.hour % 12; break;
+      case 'M': value = t.minute; break;
+      default: value = t.second; break;
+    }
+    if (value < 0 || value > 99) return false;
+    PutTwo(at, value);
+  }
+  w.Commit(p + size);
+  return true;
+}
+
 void AppendPattern(PatternWriter& w, const CompiledPattern& pattern, const Date& d, const TimeOfDay& t,
                    const FormatSettings& fs) {
+  if (pattern.fixed && AppendFixed(w, pattern, d, t)) return;
   for (const auto& part : pattern.parts) {
     if (part.conversion == 0) {
       w.Text(part.literal);

@@ -127,7 +127,10 @@ std::size_t FileStream::Read(void* buffer, std::size_t count) {
     if (read_pos_ == read_len_) {
       buffer_start_ += static_cast<std::int64_t>(read_len_);
       read_pos_ = read_len_ = 0;
-      if (count - done >= buffer_.size()) {  // large reads bypass the buffer
+      // A large read bypasses the buffer once it has taken what the buffer
+      // held, however little is left: otherwise reads of a little over the
+      // buffer's size at a time would each go through it.
+      if (count >= buffer_.size()) {
         const std::size_t n = ReadFromFile(out + done, count - done);
         buffer_start_ += static_cast<std::int64_t>(n);
         return done + n;

@@ -27,6 +27,10 @@ Variant Substitute(const Variant& x, const Variant& from_list, const Variant& to
 RowFilter::RowFilter(std::string text, RecordView record) : record_(record) {
   parser_.OnEvaluate = [this](TZelParser&, const std::string&, const TExpArgs& args, int, bool, Variant& value,
                               bool& done) { ResolveName(args, value, done); };
+  parser_.OnBindName = [this](const std::string&, std::string_view name) { return BindName(name); };
+  parser_.OnBoundValue = [this](int slot, Variant& value) {
+    AnswerFixed(*bound_[static_cast<std::size_t>(slot)], value);
+  };
   parser_.SetText(std::move(text));
 }
 
@@ -58,33 +62,52 @@ const RowFilter::Meaning& RowFilter::MeaningOf(const std::string& name) {
   return meanings_.emplace(name, std::move(meaning)).first->second;
 }
 
+namespace {
+
+void NullWhenEmpty(Variant& value) {
+  if (value.IsString() ? value.AsString().empty() : value.IsEmptyOrNull()) value = Variant::Null();
+}
+
+}  // namespace
+
+int RowFilter::BindName(std::string_view name) {
+  // A name that is no field, or SUBSTITUTE, is answered with the evaluation's
+  // arguments and noted for TextName: those stay with ResolveName.
+  const Meaning& meaning = MeaningOf(std::string(name));
+  if (meaning.kind == Meaning::kOther) return -1;
+  bound_.push_back(&meaning);
+  return static_cast<int>(bound_.size() - 1);
+}
+
+void RowFilter::AnswerFixed(const Meaning& meaning, Variant& value) const {
+  if (meaning.kind == Meaning::kText) {
+    value.AssignString(meaning.text.data(), meaning.text.size());  // never null, even when empty
+    return;
+  }
+  const Variant& field_value = record_.Value(meaning.field);
+  if (field_value.type() == VarType::kBoolean) {
+    value.AssignString(field_value.AsBoolean() ? "1" : "0", 1);
+    return;
+  }
+  value = field_value;
+  NullWhenEmpty(value);
+}
+
 void RowFilter::ResolveName(const TExpArgs& args, Variant& value, bool& done) {
   // The answer is never final: the function registry is asked after the host,
   // so that its entries (PI) win over fields of the same name.
   done = false;
   const Meaning& meaning = MeaningOf(value.IsString() ? value.AsString() : VarToText(value));
-  switch (meaning.kind) {
-    case Meaning::kText:
-      value = Variant(meaning.text);
-      return;
-    case Meaning::kField:
-      value = GetRowValue(meaning.field);
-      break;
-    case Meaning::kOther:
-      if (meaning.own_text && text_name_.empty()) text_name_ = meaning.text;
-      value = Variant(meaning.text);
-      // The language hands over every argument slot, written or not; the
-      // unwritten ones are empty.
-      if (meaning.substitute) value = Substitute(args[0], args[1], args[2]);
-      break;
+  if (meaning.kind != Meaning::kOther) {
+    AnswerFixed(meaning, value);
+    return;
   }
-  if (value.IsString() ? value.AsString().empty() : value.IsEmptyOrNull()) value = Variant::Null();
-}
-
-Variant RowFilter::GetRowValue(std::int32_t n) const {
-  const Variant& value = record_.Value(n);
-  if (value.type() == VarType::kBoolean) return Variant(value.AsBoolean() ? "1" : "0");
-  return value;
+  if (meaning.own_text && text_name_.empty()) text_name_ = meaning.text;
+  value = Variant(meaning.text);
+  // The language hands over every argument slot, written or not; the
+  // unwritten ones are empty.
+  if (meaning.substitute) value = Substitute(args[0], args[1], args[2]);
+  NullWhenEmpty(value);
 }
 
 }  // namespace tabdump

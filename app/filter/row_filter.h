@@ -1,13 +1,17 @@
 // The row filter: evaluates the /WHERE= expression for the current record.
 // The language asks the host for every name it does not know itself; the
 // host answers field names with the record's values, double-quoted texts with
-// their text, and its own function SUBSTITUTE.
+// their text, and its own function SUBSTITUTE.  Field names and quoted texts
+// are bound when the filter is compiled, so that a record's evaluation goes
+// straight to the field's value instead of looking the name up.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "dbisam/record_view.h"
 #include "expr/parser_component.h"
@@ -79,14 +83,17 @@ class RowFilter {
   };
 
   void ResolveName(const TExpArgs& args, Variant& value, bool& done);
+  int BindName(std::string_view name);
+  // The answer for a quoted text or a field, bound or not: the field's value
+  // in the current record as the language reads it, a Boolean as the text
+  // "1" or "0", an empty text as Null.
+  void AnswerFixed(const Meaning& meaning, Variant& value) const;
   const Meaning& MeaningOf(const std::string& name);
-  // The value of field n of the current record as the language reads it: a
-  // Boolean as the text "1" or "0".
-  Variant GetRowValue(std::int32_t n) const;
 
   RecordView record_;
   TZelParser parser_;
-  std::unordered_map<std::string, Meaning> meanings_;
+  std::unordered_map<std::string, Meaning> meanings_;  // its entries never move
+  std::vector<const Meaning*> bound_;                  // by slot
   std::string text_name_;
 };
 

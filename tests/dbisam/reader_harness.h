@@ -122,7 +122,8 @@ class LoadedTable {
     return field;
   }
 
-  std::int64_t Position() { return stream_->Position(); }
+  // Where the reader reads the next record (the stream is further on).
+  std::int64_t Position() { return reader.Position(); }
   std::int64_t Size() { return stream_->Size(); }
 
  private:

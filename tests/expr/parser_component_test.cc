@@ -214,6 +214,67 @@ TEST_F(ParserComponentTest, CompilesOnceAndEvaluatesPerCall) {
   EXPECT_EQ(Show(parser.LastValue()), "Double 42");  // a failed call stores nothing
 }
 
+// A host that binds the plain names it knows: each evaluation asks it for
+// their values by slot, never through the handler, and still gets every
+// answer the handler and the registry would give.
+TEST_F(ParserComponentTest, BoundNamesAreAnsweredBySlot) {
+  std::vector<std::string> offered;  // eval|name, once per plain name at compile time
+  std::vector<int> values = {1, 2};
+  parser.OnBindName = [&](const std::string& eval, std::string_view name) {
+    offered.push_back(eval + "|" + std::string(name));
+    if (name == "A") return 0;
+    if (name == "Order Date" || name == "X") return 1;
+    return -1;
+  };
+  parser.OnBoundValue = [&](int slot, Variant& v) { v = Variant(values.at(static_cast<std::size_t>(slot))); };
+  RecordCalls(Variant(7), /*set_done=*/false);
+
+  // F(A) is a call, not offered; its argument is.
+  parser.SetText("A * 1000 + [Order Date] * 100 + B * 10 + F(A)");
+  EXPECT_EQ(Show(parser.Calculate()), "Double 1277");
+  values = {3, 4};
+  EXPECT_EQ(Show(parser.Calculate()), "Double 3477");
+  EXPECT_EQ(offered, (std::vector<std::string>{"A|A", "[Order Date]|Order Date", "B|B", "A|A"}));
+  // Only the unbound B and F reached the handler, on each evaluation, F with
+  // the bound argument's value of the time.
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0].eval, "B");
+  EXPECT_EQ(calls[1].eval, "F");
+  EXPECT_EQ(Show(calls[1].args[0]), "Integer 1");
+  EXPECT_EQ(Show(calls[3].args[0]), "Integer 3");
+
+  // A name the registry holds is never offered; a quoted text is.
+  offered.clear();
+  parser.SetText("(PI < 4) AND (\"X\" = 7) AND (X = 4)");
+  EXPECT_EQ(Show(parser.Calculate()), "Boolean true");
+  EXPECT_EQ(offered, (std::vector<std::string>{"\"X\"|\"X\"", "X|X"}));
+
+  // A registry entry that appears after binding has the last word again,
+  // through the handler; one there before compiling keeps its name unbound.
+  offered.clear();
+  calls.clear();
+  parser.SetText("A * 1000 + [Order Date] * 100 + B * 10 + F(A)");
+  parser.Check(false);  // compiled and bound now
+  FunctionRegistry().Add("A=100");
+  EXPECT_EQ(Show(parser.Calculate()), "Double 100777");
+  EXPECT_EQ(calls.size(), 5u);  // A, [Order Date], B, A and F
+  EXPECT_EQ(offered, (std::vector<std::string>{"A|A", "[Order Date]|Order Date", "B|B", "A|A"}));
+  offered.clear();
+  calls.clear();
+  parser.SetText("A + [Order Date]");
+  EXPECT_EQ(Show(parser.Calculate()), "Double 104");
+  EXPECT_EQ(offered, (std::vector<std::string>{"[Order Date]|Order Date"}));
+  EXPECT_EQ(calls.size(), 1u);  // A, for the registry's answer
+
+  // Registry first: the handler then has the last word, and nothing is bound.
+  FunctionRegistry().Remove(FunctionRegistry().Count() - 1);
+  offered.clear();
+  parser.ProcessBeforeEvent = true;
+  parser.SetText("X + 1");
+  EXPECT_EQ(Show(parser.Calculate()), "Double 8");
+  EXPECT_TRUE(offered.empty());
+}
+
 TEST_F(ParserComponentTest, HandlerMayChangeTheTextWhileEvaluating) {
   parser.OnEvaluate = [&](TZelParser& sender, const std::string&, const TExpArgs&, int, bool, Variant& v,
                           bool& done) {

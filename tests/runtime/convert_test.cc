@@ -117,6 +117,63 @@ TEST(ValueText, DatesFormattedAgainKeepTheirOwnText) {
   }
 }
 
+// Patterns of fixed-width numbers and literals are written by putting the
+// digits into the pattern's text.  Each is checked against printf's digits,
+// and so is the same pattern with an empty AM/PM marker added, which writes
+// nothing but makes the text be written part by part: for every second of a
+// day and for days across the whole calendar.
+TEST(ValueText, FixedWidthPatternsWriteWhatTheirPartsWrite) {
+  struct Case {
+    const char* date_pattern;
+    const char* time_pattern;
+    bool day_first;      // the printf form's order of the date's numbers
+    bool twelve_hours;
+    const char* date_printf;  // year, month, day or day, month, year
+    const char* time_printf;  // hour, minute, second
+  };
+  const Case cases[] = {
+      {"%Y-%m-%d", "%H:%M:%S", false, false, "%04d-%02d-%02d", "%02d:%02d:%02d"},
+      {"%d/%m/%y", "[%I.%M.%S %%]", true, true, "%02d/%02d/%04d", "[%02d.%02d.%02d %%]"},
+      {"%d%m%-Y", "%-H h", true, false, "%02d%02d%04d", "%d h"},  // %-H is not of fixed width
+  };
+  for (const Case& c : cases) {
+    for (const bool walked : {false, true}) {
+      SCOPED_TRACE(std::string(c.date_pattern) + " " + c.time_pattern + (walked ? ", part by part" : ""));
+      FormatSettings fs = FormatSettings::Iso();
+      fs.short_date_format = std::string(c.date_pattern) + (walked ? "%p" : "");
+      fs.time_format = std::string(c.time_pattern) + (walked ? "%p" : "");
+      fs.time_am.clear();
+      fs.time_pm.clear();
+      auto check = [&](std::int32_t day, std::int32_t ms) {
+        const tabdump::Date date = DateFromDayNumber(day);
+        const int second = ms / 1000;
+        char date_text[32], time_text[32];
+        if (c.day_first) {
+          std::snprintf(date_text, sizeof date_text, c.date_printf, date.day, date.month, date.year);
+        } else {
+          std::snprintf(date_text, sizeof date_text, c.date_printf, date.year, date.month, date.day);
+        }
+        const int hour = second / 3600;
+        const int shown_hour = c.twelve_hours ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
+        std::snprintf(time_text, sizeof time_text, c.time_printf, shown_hour, second / 60 % 60, second % 60);
+        std::string out;
+        AppendDateTime(out, DayMs{day, ms}, fs);
+        const std::string expected = ms == 0 ? date_text : std::string(date_text) + " " + time_text;
+        if (out != expected) ADD_FAILURE() << "day " << day << ", ms " << ms << ": " << out << " against " << expected;
+        return out == expected;
+      };
+      const std::int32_t day = DayNumberFromDate({2021, 7, 4});
+      for (std::int32_t second = 0; second < 86'400; ++second) {
+        if (!check(day, second * 1000 + second % 1000)) break;
+      }
+      for (std::int32_t d = kMinDayNumber; d <= kMaxDayNumber; d += 211) {
+        if (!check(d, (d % 86'400) * 1000)) break;
+      }
+      check(kMaxDayNumber, 86'399'999);
+    }
+  }
+}
+
 TEST(ValueText, DateTimeOutsideTheCalendarIsAConversionError) {
   std::string out;
   EXPECT_THROW(AppendVarText(out, Variant::DateTime(3e6)), EVariantError);

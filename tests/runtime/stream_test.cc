@@ -39,6 +39,38 @@ TEST(FileStream, WritesBuffersAndReadsBack) {
   EXPECT_EQ(in.Position(), 700'008);
 }
 
+// Reads of every size, some from what the buffer holds and some past it, give
+// the file's bytes in order and keep the position.
+TEST(FileStream, MixedReadSizesGiveTheFileInOrder) {
+  const std::string path = TempPath("pattern.bin");
+  std::string bytes(1'000'003, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  {
+    FileStream out(path, FileStream::Mode::kCreate);
+    out.WriteText(bytes);
+    out.Flush();
+  }
+  FileStream in(path, FileStream::Mode::kOpenRead);
+  std::string got(bytes.size() + 10, '\0');
+  std::size_t at = 0;
+  // Small reads fill the buffer; a large one then takes the rest of it and
+  // reads past it; so do large reads right after a seek.
+  for (const std::size_t size : {std::size_t{100}, std::size_t{300'000}, std::size_t{50}, std::size_t{262'150},
+                                 std::size_t{262'144}, std::size_t{1}, std::size_t{400'000}}) {
+    const std::size_t n = in.Read(got.data() + at, size);
+    EXPECT_EQ(n, std::min(size, bytes.size() - at)) << "read of " << size << " at " << at;
+    at += n;
+    EXPECT_EQ(in.Position(), static_cast<std::int64_t>(at));
+  }
+  EXPECT_EQ(at, bytes.size());
+  EXPECT_TRUE(got.compare(0, at, bytes) == 0);
+  in.SetPosition(7);
+  ASSERT_EQ(in.Read(got.data(), 300'000), 300'000u);
+  EXPECT_TRUE(got.compare(0, 300'000, bytes, 7, 300'000) == 0);
+  ASSERT_EQ(in.Read(got.data(), 20), 20u);
+  EXPECT_TRUE(got.compare(0, 20, bytes, 300'007, 20) == 0);
+}
+
 TEST(FileStream, OpenAndCreateErrorsNameTheFile) {
   try {
     FileStream in(TempPath("no-such-file"), FileStream::Mode::kOpenRead);
