@@ -680,7 +680,7 @@ void TDBISAM::SeekRecord(std::int64_t n) {
 
 std::int64_t TDBISAM::NextRecord() const {
   if (DataStream == nullptr || record_.empty()) return 0;
-  return (DataStream->Position() - data_start_) / static_cast<std::int64_t>(record_.size());
+  return (position_ - data_start_) / static_cast<std::int64_t>(record_.size());
 }
 
 bool TDBISAM::MoreRecords() {
