@@ -23,7 +23,28 @@ void AppendDigits(std::string& out, int value, int width) {
   out.append(digits, end);
 }
 
+// A value from 0 to 99 as two digits, 0 to 9999 as four.
+char* PutTwo(char* p, int value) {
+  p[0] = static_cast<char>('0' + value / 10);
+  p[1] = static_cast<char>('0' + value % 10);
+  return p + 2;
+}
+char* PutFour(char* p, int value) { return PutTwo(PutTwo(p, value / 100), value % 100); }
+
+bool InRange(int value, int high) { return value >= 0 && value <= high; }
+
 void AppendIsoDate(std::string& out, const Date& date) {
+  // Every date of the calendar the tables hold: made in place.
+  if (InRange(date.year, 9999) && InRange(date.month, 99) && InRange(date.day, 99)) {
+    char text[10];
+    char* p = PutFour(text, date.year);
+    *p++ = '-';
+    p = PutTwo(p, date.month);
+    *p++ = '-';
+    PutTwo(p, date.day);
+    out.append(text, sizeof text);
+    return;
+  }
   AppendDigits(out, date.year, 4);
   out += '-';
   AppendDigits(out, date.month, 2);
@@ -32,6 +53,22 @@ void AppendIsoDate(std::string& out, const Date& date) {
 }
 
 void AppendIsoTime(std::string& out, const TimeOfDay& time) {
+  if (InRange(time.hour, 99) && InRange(time.minute, 99) && InRange(time.second, 99) &&
+      InRange(time.millisecond, 999)) {
+    char text[12];
+    char* p = PutTwo(text, time.hour);
+    *p++ = ':';
+    p = PutTwo(p, time.minute);
+    *p++ = ':';
+    p = PutTwo(p, time.second);
+    if (time.millisecond != 0) {
+      *p++ = '.';
+      *p++ = static_cast<char>('0' + time.millisecond / 100);
+      p = PutTwo(p, time.millisecond % 100);
+    }
+    out.append(text, static_cast<std::size_t>(p - text));
+    return;
+  }
   AppendDigits(out, time.hour, 2);
   out += ':';
   AppendDigits(out, time.minute, 2);
@@ -53,9 +90,12 @@ void AppendIsoDateTime(std::string& out, FieldKind kind, const DayMs& parts) {
 
 void AppendHexDigits(std::string& out, std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
-  for (unsigned char b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 0xF];
+  const std::size_t start = out.size();
+  out.resize(start + 2 * bytes.size());
+  char* p = out.data() + start;
+  for (const unsigned char b : bytes) {
+    *p++ = kHex[b >> 4];
+    *p++ = kHex[b & 0xF];
   }
 }
 

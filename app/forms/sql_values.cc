@@ -228,42 +228,58 @@ void SqlValueWriter::CloseText(std::string& out, TextWay way) const {
   }
 }
 
+namespace {
+
+// The text with each character that `escape` gives two characters for
+// replaced by them, the runs between such characters copied whole.
+template <class Escape>
+void AppendEscaped(std::string& out, std::string_view text, Escape escape) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char* replacement = escape(text[i]);
+    if (replacement == nullptr) continue;
+    out.append(text.data() + start, i - start);
+    out.append(replacement, 2);
+    start = i + 1;
+  }
+  out.append(text.data() + start, text.size() - start);
+}
+
+}  // namespace
+
 void SqlValueWriter::AppendQuotedPiece(std::string& out, std::string_view text) const {
   if (dialect_ == SqlDialect::kSqlite) {
-    for (char c : text) {
-      if (c == '\'') out += '\'';
-      out += c;
-    }
+    AppendEscaped(out, text, [](char c) { return c == '\'' ? "''" : nullptr; });
     return;
   }
   // MySQL's escapes; the client would drop a raw carriage return before a
   // line end and refuse a raw zero byte, and on Windows it reads Ctrl-Z as
   // the end of the file.
-  for (char c : text) {
+  AppendEscaped(out, text, [](char c) -> const char* {
     switch (c) {
-      case '\0': out += "\\0"; break;
-      case '\'': out += "\\'"; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\x1A': out += "\\Z"; break;
-      default: out += c; break;
+      case '\0': return "\\0";
+      case '\'': return "\\'";
+      case '\\': return "\\\\";
+      case '\n': return "\\n";
+      case '\r': return "\\r";
+      case '\x1A': return "\\Z";
+      default: return nullptr;
     }
-  }
+  });
 }
 
 void SqlValueWriter::AppendCopyText(std::string& out, std::string_view text) const {
   // COPY's text format: a backslash starts an escape, tab ends the field and
   // a line end ends the row.
-  for (char c : text) {
+  AppendEscaped(out, text, [](char c) -> const char* {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c; break;
+      case '\\': return "\\\\";
+      case '\t': return "\\t";
+      case '\n': return "\\n";
+      case '\r': return "\\r";
+      default: return nullptr;
     }
-  }
+  });
 }
 
 void SqlValueWriter::AppendBinary(std::string& out, std::string_view bytes) const {

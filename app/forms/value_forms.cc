@@ -253,6 +253,7 @@ class CsvForm final : public ValueForm {
   // the delimiter, a double quote, CR or LF, when it is exactly \.
   // (PostgreSQL's end of data), or when it is empty; as it stands otherwise.
   void AppendQuoted(std::string& out, std::string_view text) const;
+  bool NeedsQuotes(std::string_view text) const;
 
   RecordView record_;
   TextConverter& texts_;
@@ -260,9 +261,19 @@ class CsvForm final : public ValueForm {
   std::string converted_;
 };
 
+bool CsvForm::NeedsQuotes(std::string_view text) const {
+  if (text.empty() || text == "\\.") return true;
+  // One pass over the text for the characters that need quotes, a
+  // delimiter of one character among them.
+  const char delimiter = delimiter_.size() == 1 ? delimiter_[0] : '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\r' || c == '\n' || c == delimiter) return true;
+  }
+  return delimiter_.size() > 1 && text.find(delimiter_) != std::string_view::npos;
+}
+
 void CsvForm::AppendQuoted(std::string& out, std::string_view text) const {
-  const bool quoted = text.empty() || text == "\\." || text.find_first_of("\"\r\n") != std::string_view::npos ||
-                      (!delimiter_.empty() && text.find(delimiter_) != std::string_view::npos);
+  const bool quoted = NeedsQuotes(text);
   if (!quoted) {
     out.append(text);
     return;

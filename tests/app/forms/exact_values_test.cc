@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -64,6 +65,43 @@ TEST(ExactValues, CurrencyAmountsExactToFourPlaces) {
   out += ',';
   AppendCurrencyAmount(out, 900000000000000.125);
   EXPECT_EQ(out, "900000000000000.1,900000000000000.125");
+}
+
+}  // namespace
+}  // namespace tabdump
+
+namespace tabdump {
+namespace {
+
+// ISO dates and times as printf writes the same parts: every day from
+// 0001-01-01 to 9999-12-31, every second of a day, and milliseconds, alone
+// and in a time stamp.
+TEST(ExactValues, IsoDatesAndTimesAsPrintfWritesThem) {
+  char expected[64];
+  const std::int32_t first = kDateDelta - 693'593;  // 0001-01-01
+  const std::int32_t last = kDateDelta + 2'958'465;  // 9999-12-31
+  for (std::int32_t day = first; day <= last; ++day) {
+    const DayMs parts{day, 0};
+    const Date date = DecodeDate(parts);
+    std::snprintf(expected, sizeof expected, "%04d-%02d-%02d", date.year, date.month, date.day);
+    std::string out;
+    AppendIsoDateTime(out, FieldKind::kDate, parts);
+    ASSERT_EQ(out, expected) << day;
+  }
+  for (std::int32_t ms = 0; ms < kMsPerDay; ms += ms < 5000 ? 1 : 997) {
+    const DayMs parts{kDateDelta + 36'000, ms};
+    const Date date = DecodeDate(parts);
+    const TimeOfDay time = DecodeTime(parts);
+    int n = std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month,
+                          date.day, time.hour, time.minute, time.second);
+    if (time.millisecond != 0) std::snprintf(expected + n, sizeof expected - n, ".%03d", time.millisecond);
+    std::string out = "x";
+    AppendIsoDateTime(out, FieldKind::kTimeStamp, parts);
+    ASSERT_EQ(out, std::string("x") + expected) << ms;
+    out.clear();
+    AppendIsoDateTime(out, FieldKind::kTime, parts);
+    ASSERT_EQ(out, expected + 11) << ms;
+  }
 }
 
 }  // namespace
