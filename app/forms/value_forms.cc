@@ -135,7 +135,9 @@ std::int64_t RecordOf(const RecordView& record, const Column& column) {
 // times in the regional settings, Booleans as 1 and 0, NULL as nothing.
 class TextForm final : public ValueForm {
  public:
-  TextForm(RecordView record, TextConverter& texts) : record_(record), texts_(texts) {}
+  // The settings in force are one object for the whole run (changing them
+  // changes it in place): looked up once here rather than for every value.
+  TextForm(RecordView record, TextConverter& texts) : record_(record), texts_(texts), settings_(Settings()) {}
 
   void Null(std::string&) override {}
   void Text(std::string& out, std::string_view stored, const Column& column) override {
@@ -146,15 +148,17 @@ class TextForm final : public ValueForm {
   void Boolean(std::string& out, bool value) override { out += value ? '1' : '0'; }
   void Integer(std::string& out, std::int64_t value) override { AppendInt64(out, value); }
   void UnsignedLarge(std::string& out, std::uint64_t value) override { AppendUnsigned64(out, value); }
-  void Float(std::string& out, double value, const Column&) override { AppendDouble(out, value); }
-  void Currency(std::string& out, double value, const Column&) override { AppendDouble(out, value); }
+  void Float(std::string& out, double value, const Column&) override { AppendDouble(out, value, settings_); }
+  void Currency(std::string& out, double value, const Column&) override { AppendDouble(out, value, settings_); }
   void Bcd(std::string& out, FieldBytes raw, const Column&) override {
     // An amount of four places in the regional form, or the exact digits of
     // one too large for that.
     DecodeBcd(raw, scratch_);
-    AppendVarText(out, scratch_);
+    AppendVarText(out, scratch_, settings_);
   }
-  void DateTime(std::string& out, const DayMs& parts, const Column&) override { AppendDateTime(out, parts); }
+  void DateTime(std::string& out, const DayMs& parts, const Column&) override {
+    AppendDateTime(out, parts, settings_);
+  }
   void Time(std::string& out, const DayMs& parts, const Column& column) override {
     CountedTime(out, parts, column, record_);
   }
@@ -178,6 +182,7 @@ class TextForm final : public ValueForm {
  private:
   RecordView record_;
   TextConverter& texts_;
+  const FormatSettings& settings_;
   Variant scratch_;
 };
 
