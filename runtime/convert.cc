@@ -398,8 +398,7 @@ void AppendDatePattern(PatternWriter& w, const Date& d, const TimeOfDay& t, cons
 
 // The date of a date-time in the short date format, from the cache of days
 // where the format allows.
-void AppendDateOfDay(PatternWriter& w, const DayMs& parts, const FormatSettings& fs) {
-  CompiledPattern& pattern = ShortDatePattern(fs);
+void AppendDateOfDay(PatternWriter& w, const DayMs& parts, CompiledPattern& pattern, const FormatSettings& fs) {
   if (!pattern.numbers_of_the_date) {
     AppendPattern(w, pattern, DecodeDate(parts), DecodeTime(parts), fs);
     return;
@@ -429,9 +428,25 @@ void AppendTimePattern(PatternWriter& w, const Date& d, const TimeOfDay& t, cons
 
 // The time of a date-time in the time format; its date is worked out only
 // for a format that shows some of it.
-void AppendTimeOfDay(PatternWriter& w, const DayMs& parts, const FormatSettings& fs) {
-  const CompiledPattern& pattern = TimePattern(fs);
+void AppendTimeOfDay(PatternWriter& w, const DayMs& parts, const CompiledPattern& pattern,
+                     const FormatSettings& fs) {
   AppendPattern(w, pattern, pattern.uses_the_date ? DecodeDate(parts) : Date{}, DecodeTime(parts), fs);
+}
+
+// A date-time in the short date pattern and the time pattern given.
+void AppendDayMs(std::string& out, const DayMs& parts, CompiledPattern& date_pattern,
+                 const CompiledPattern& time_pattern, const FormatSettings& fs) {
+  const bool has_date = parts.day_number != kDateDelta;
+  const bool has_time = parts.ms != 0;
+  PatternWriter w(out);
+  if (has_date) AppendDateOfDay(w, parts, date_pattern, fs);
+  if (has_date && has_time) {
+    char* p = w.Reserve(1);
+    *p = ' ';
+    w.Commit(p + 1);
+  }
+  // Midnight of 1899-12-30 is the time-of-day value zero: write it as a time.
+  if (has_time || !has_date) AppendTimeOfDay(w, parts, time_pattern, fs);
 }
 
 DayMs SplitOrThrow(double value) {
@@ -459,17 +474,23 @@ void AppendDateTime(std::string& out, double value, const FormatSettings& fs) {
 }
 
 void AppendDateTime(std::string& out, const DayMs& parts, const FormatSettings& fs) {
-  const bool has_date = parts.day_number != kDateDelta;
-  const bool has_time = parts.ms != 0;
-  PatternWriter w(out);
-  if (has_date) AppendDateOfDay(w, parts, fs);
-  if (has_date && has_time) {
-    char* p = w.Reserve(1);
-    *p = ' ';
-    w.Commit(p + 1);
-  }
-  // Midnight of 1899-12-30 is the time-of-day value zero: write it as a time.
-  if (has_time || !has_date) AppendTimeOfDay(w, parts, fs);
+  AppendDayMs(out, parts, ShortDatePattern(fs), TimePattern(fs), fs);
+}
+
+struct DateTimeWriter::Patterns {
+  CompiledPattern date;
+  CompiledPattern time;
+};
+
+DateTimeWriter::DateTimeWriter(const FormatSettings& fs) : fs_(fs), patterns_(std::make_unique<Patterns>()) {
+  CompiledFor(fs.short_date_format, patterns_->date);
+  CompiledFor(fs.time_format, patterns_->time);
+}
+
+DateTimeWriter::~DateTimeWriter() = default;
+
+void DateTimeWriter::Append(std::string& out, const DayMs& parts) {
+  AppendDayMs(out, parts, patterns_->date, patterns_->time, fs_);
 }
 
 void AppendVarText(std::string& out, const Variant& value, const FormatSettings& fs) {

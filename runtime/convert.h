@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,21 @@ void AppendCurrency(std::string& out, Currency value, const FormatSettings& fs =
 void AppendDateTime(std::string& out, double value, const FormatSettings& fs = Settings());
 // The same from a day and its milliseconds, for values that are stored so.
 void AppendDateTime(std::string& out, const DayMs& parts, const FormatSettings& fs = Settings());
+// AppendDateTime for the many values of a run, whose settings do not change
+// meanwhile: the patterns are taken apart once, when it is made.
+class DateTimeWriter {
+ public:
+  explicit DateTimeWriter(const FormatSettings& fs);
+  ~DateTimeWriter();
+  DateTimeWriter(const DateTimeWriter&) = delete;
+  DateTimeWriter& operator=(const DateTimeWriter&) = delete;
+  void Append(std::string& out, const DayMs& parts);
+
+ private:
+  struct Patterns;
+  const FormatSettings& fs_;
+  std::unique_ptr<Patterns> patterns_;
+};
 void AppendDate(std::string& out, double value, const FormatSettings& fs = Settings());
 void AppendTime(std::string& out, double value, const FormatSettings& fs = Settings());
 // Text of any value: empty and Null give the empty text, a string itself,

@@ -137,7 +137,8 @@ class TextForm final : public ValueForm {
  public:
   // The settings in force are one object for the whole run (changing them
   // changes it in place): looked up once here rather than for every value.
-  TextForm(RecordView record, TextConverter& texts) : record_(record), texts_(texts), settings_(Settings()) {}
+  TextForm(RecordView record, TextConverter& texts)
+      : record_(record), texts_(texts), settings_(Settings()), date_times_(settings_) {}
 
   void Null(std::string&) override {}
   void Text(std::string& out, std::string_view stored, const Column& column) override {
@@ -156,9 +157,7 @@ class TextForm final : public ValueForm {
     DecodeBcd(raw, scratch_);
     AppendVarText(out, scratch_, settings_);
   }
-  void DateTime(std::string& out, const DayMs& parts, const Column&) override {
-    AppendDateTime(out, parts, settings_);
-  }
+  void DateTime(std::string& out, const DayMs& parts, const Column&) override { date_times_.Append(out, parts); }
   void Time(std::string& out, const DayMs& parts, const Column& column) override {
     CountedTime(out, parts, column, record_);
   }
@@ -183,6 +182,7 @@ class TextForm final : public ValueForm {
   RecordView record_;
   TextConverter& texts_;
   const FormatSettings& settings_;
+  DateTimeWriter date_times_;
   Variant scratch_;
 };
 

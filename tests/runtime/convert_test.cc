@@ -332,3 +332,37 @@ TEST(ValueText, DoublesAgreeWithFifteenSignificantDigits) {
 
 }  // namespace
 }  // namespace tabdump
+
+namespace tabdump {
+namespace {
+
+// The writer that takes its patterns apart once writes what AppendDateTime
+// writes, in every kind of settings: fixed digits, a 12-hour clock, month
+// names and shortest numbers, a date alone, a time alone, both.
+TEST(DateTimeWriter, WritesWhatAppendDateTimeWrites) {
+  FormatSettings names;
+  names.short_date_format = "%e %b %Y";
+  names.time_format = "%-I.%M %p";
+  FormatSettings german;
+  german.short_date_format = "%d.%m.%Y";
+  german.time_format = "%H:%M:%S";
+  FormatSettings american;
+  american.short_date_format = "%m/%d/%Y";
+  american.time_format = "%I:%M:%S %p";
+  for (const FormatSettings& fs : {FormatSettings::Iso(), german, american, names}) {
+    DateTimeWriter writer(fs);
+    for (std::int32_t day : {kDateDelta, kDateDelta + 1, 1, 3'652'059, 730'000, 740'123}) {
+      for (std::int32_t ms : {0, 1, 43'200'000, 86'399'999, 3'723'004}) {
+        std::string expected = "<";
+        AppendDateTime(expected, DayMs{day, ms}, fs);
+        std::string out = "<";
+        writer.Append(out, DayMs{day, ms});
+        writer.Append(out, DayMs{day, ms});  // the second time from the cache of days
+        ASSERT_EQ(out, expected + expected.substr(1)) << fs.short_date_format << " " << day << " " << ms;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tabdump
