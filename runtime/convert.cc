@@ -34,11 +34,6 @@ std::string Counted(std::int64_t count, std::string_view one, std::string_view m
   return GroupedCount(count).append(" ").append(count == 1 ? one : many);
 }
 
-void AppendInt64(std::string& out, std::int64_t value) {
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, static_cast<std::size_t>(end - buf));
-}
 
 namespace {
 
@@ -69,6 +64,20 @@ char* PutDigitsBefore(char* end, std::uint64_t value, int width) {
   while (end - p < width) *--p = '0';
   return p;
 }
+
+}  // namespace
+
+void AppendInt64(std::string& out, std::int64_t value) {
+  // The magnitude as unsigned, so that the most negative value works too.
+  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  char buf[24];
+  char* const end = buf + sizeof buf;
+  char* p = PutDigitsBefore(end, magnitude, 1);
+  if (value < 0) *--p = '-';
+  out.append(p, static_cast<std::size_t>(end - p));
+}
+
+namespace {
 
 // Values with a few decimals, the usual content of tables, written without
 // the general algorithm: the digits N and the scale k are right when N / 10^k

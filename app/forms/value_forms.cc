@@ -1,5 +1,6 @@
 #include "app/forms/value_forms.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -196,6 +197,10 @@ class CsvForm final : public ValueForm {
     // A delimiter of none (code 0) cannot occur in a value in a way that
     // matters to quoting.
     if (delimiter_ == NoneMark) delimiter_.clear();
+    // The characters that make a text quoted, looked up in one pass over
+    // it: a delimiter of one character among them.
+    for (const char c : {'"', '\r', '\n'}) quoted_by_[static_cast<unsigned char>(c)] = true;
+    if (delimiter_.size() == 1) quoted_by_[static_cast<unsigned char>(delimiter_[0])] = true;
   }
 
   void Null(std::string&) override {}
@@ -263,16 +268,14 @@ class CsvForm final : public ValueForm {
   RecordView record_;
   TextConverter& texts_;
   std::string delimiter_;
+  std::array<bool, 256> quoted_by_{};
   std::string converted_;
 };
 
 bool CsvForm::NeedsQuotes(std::string_view text) const {
   if (text.empty() || text == "\\.") return true;
-  // One pass over the text for the characters that need quotes, a
-  // delimiter of one character among them.
-  const char delimiter = delimiter_.size() == 1 ? delimiter_[0] : '"';
   for (const char c : text) {
-    if (c == '"' || c == '\r' || c == '\n' || c == delimiter) return true;
+    if (quoted_by_[static_cast<unsigned char>(c)]) return true;
   }
   return delimiter_.size() > 1 && text.find(delimiter_) != std::string_view::npos;
 }

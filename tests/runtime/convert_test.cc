@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -361,6 +362,31 @@ TEST(DateTimeWriter, WritesWhatAppendDateTimeWrites) {
         ASSERT_EQ(out, expected + expected.substr(1)) << fs.short_date_format << " " << day << " " << ms;
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace tabdump
+
+namespace tabdump {
+namespace {
+
+// Integers as printf writes them: the extremes, every power of ten and its
+// neighbours, and their negatives.
+TEST(AppendInt64, WritesWhatPrintfWrites) {
+  std::vector<std::int64_t> values = {0, INT64_MAX, INT64_MIN, INT64_MIN + 1};
+  for (std::int64_t p = 1; p <= INT64_MAX / 10; p *= 10) {
+    for (const std::int64_t v : {p - 1, p, p + 1, 10 * p - 1}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  }
+  for (const std::int64_t v : values) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%lld", static_cast<long long>(v));
+    std::string out = "x";
+    AppendInt64(out, v);
+    EXPECT_EQ(out, std::string("x") + expected);
   }
 }
 
