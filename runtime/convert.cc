@@ -612,7 +612,16 @@ bool AppendNearestFourPlaces(std::string& out, double value) {
   if (!units) return false;
   char digits[48];  // 2^66 has 20 digits
   int count = 0;
-  for (WideUnsigned rest = *units; rest != 0 || count < 5; rest /= 10) digits[count++] = static_cast<char>('0' + static_cast<int>(rest % 10));
+  if (*units <= std::numeric_limits<std::uint64_t>::max()) {
+    // The usual amounts: divided in 64 bits, which is far cheaper.
+    for (auto rest = static_cast<std::uint64_t>(*units); rest != 0 || count < 5; rest /= 10) {
+      digits[count++] = static_cast<char>('0' + static_cast<int>(rest % 10));
+    }
+  } else {
+    for (WideUnsigned rest = *units; rest != 0 || count < 5; rest /= 10) {
+      digits[count++] = static_cast<char>('0' + static_cast<int>(rest % 10));
+    }
+  }
   // digits[] holds the count from its last digit on; the last four are the
   // fraction, whose trailing zeros are dropped.
   int fraction_end = 0;
