@@ -79,6 +79,15 @@ void AppendInt64(std::string& out, std::int64_t value) {
 
 namespace {
 
+// The whole number nearest to `value` (from 0 to below 2^52), halves to
+// the even one, as nearbyint gives it in the usual rounding mode: adding
+// 2^52 leaves no bits for a fraction, so the addition rounds, and taking
+// 2^52 away again is exact.  No call into the maths library.
+double NearestWhole(double value) {
+  constexpr double kTwoTo52 = 4503599627370496.0;
+  return (value + kTwoTo52) - kTwoTo52;
+}
+
 // Values with a few decimals, the usual content of tables, written without
 // the general algorithm: the digits N and the scale k are right when N / 10^k
 // gives back exactly the same double, since a decimal of at most 15 digits
@@ -89,7 +98,7 @@ bool AppendShortDecimal(std::string& out, double value, char point) {
   for (int k = 0; k <= 6; ++k) {
     const double scaled = magnitude * kExactPowersOf10[k];
     if (scaled >= 1e15) return false;
-    const double n = std::nearbyint(scaled);
+    const double n = NearestWhole(scaled);
     // Where N / 10^k is the value, `scaled` lies within a few units of its
     // last place of N: a scale that misses by more is passed over without
     // the division.

@@ -316,12 +316,16 @@ TEST(ValueText, DoublesAgreeWithFifteenSignificantDigits) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     return state >> 11;
   };
-  for (int i = 0; i < 300000; ++i) {
+  for (int i = 0; i < 600000; ++i) {
     double v;
-    switch (i % 4) {
+    switch (i % 6) {
       case 0: v = static_cast<double>(static_cast<std::int64_t>(next() % 200000001) - 100000000) / 100.0; break;
       case 1: v = static_cast<double>(next() % 1000000007) / std::pow(10.0, static_cast<double>(next() % 12)); break;
       case 2: v = std::bit_cast<double>(next() << 11 | (next() & 0x7FF)); break;
+      // Halves of the last decimal place and values near whole powers of
+      // ten, where rounding to a whole number of units decides the digits.
+      case 3: v = (static_cast<double>(next() % 2000000000000) + 0.5) / std::pow(10.0, static_cast<double>(next() % 7)); break;
+      case 4: v = std::nextafter(std::pow(10.0, static_cast<double>(next() % 30) - 10), next() % 2 ? 0.0 : 1e300); break;
       default: v = (static_cast<double>(next()) / 9007199254740992.0) * std::pow(10.0, static_cast<double>(next() % 40) - 20); break;
     }
     if (!std::isfinite(v)) continue;
