@@ -127,6 +127,7 @@ Conversion::Conversion(const RunSettings& run_settings, const std::optional<Code
   if (columns.empty() && !settings.FieldList.empty()) {
     throw EConvertError("None of the fields in /fields= is in the table.");
   }
+  writer.ChooseWriters(columns);
   if (settings.Deleted != DeletedRecords::kSkip) columns.push_back(DeletedFlagColumn(reader.FieldInfos()));
   if (!settings.BlobsFolder.empty()) blob_files = SaveBlobsAsFiles(settings, reader, columns, writer);
   if (settings.Strict) RefuseLoss(reader.LoadReport, tally, table_name);

@@ -3,6 +3,7 @@
 #include "app/forms/blob_files.h"
 #include "app/forms/json_values.h"
 #include "app/forms/text_format.h"
+#include "app/forms/value_writers.h"
 #include "runtime/ascii_case.h"
 #include "runtime/exceptions.h"
 
@@ -12,31 +13,6 @@ namespace {
 bool IsSelected(const std::string& field_list, const std::string& name) {
   if (field_list.empty()) return true;
   return (";" + LowerAscii(field_list)).find(";" + LowerAscii(name) + ";") != std::string::npos;
-}
-
-// The routines of each kind: the value read from the record, NULL where the
-// field has none.
-
-void WriteString(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
-  const TDBISAM::FieldSlice field = record.Field(column.index);
-  if (!field.present) return form.Null(out);
-  form.Text(out, StringBytes(field.bytes), column);
-}
-
-// A BLOB's value comes from its chain in the BLOB file: NULL without one,
-// empty when the file is missing.
-void WriteMemo(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
-  if (form.Streams(record, column)) return form.StreamedText(out, column);
-  const Variant& value = record.Value(column.index);
-  if (!value.IsString()) return form.Null(out);
-  form.Text(out, value.AsString(), column);
-}
-
-void WriteBinaryBlob(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
-  if (form.Streams(record, column)) return form.StreamedBinary(out, column);
-  const Variant& value = record.Value(column.index);
-  if (!value.IsString()) return form.Null(out);
-  form.Binary(out, value.AsString());
 }
 
 // With /blobs=: a value saved as a file, the output holding its path; NULL
@@ -51,89 +27,10 @@ void WriteBlobAsFile(ValueForm& form, std::string& out, const Column& column, co
   form.Utf8Text(out, *path, column);
 }
 
-void WriteBytes(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
-  const TDBISAM::FieldSlice field = record.Field(column.index);
-  if (!field.present) return form.Null(out);
-  form.Binary(out, std::string_view(reinterpret_cast<const char*>(field.bytes.data()), field.bytes.size()));
-}
-
-void WriteBoolean(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
-  const TDBISAM::FieldSlice field = record.Field(column.index);
-  if (!field.present || field.bytes.empty()) return form.Null(out);
-  form.Boolean(out, field.bytes[0] != 0);
-}
-
-void WriteInteger(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
-  const TDBISAM::FieldSlice field = record.Field(column.index);
-  if (!field.present) return form.Null(out);
-  form.Integer(out, IntegerValue(field.kind, field.bytes));
-}
-
-void WriteUnsignedLarge(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
-  const TDBISAM::FieldSlice field = record.Field(column.index);
-  if (!field.present) return form.Null(out);
-  form.UnsignedLarge(out, static_cast<std::uint64_t>(IntegerValue(field.kind, field.bytes)));
-}
-
-void WriteFloat(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
-  const TDBISAM::FieldSlice field = record.Field(column.index);
-  if (!field.present) return form.Null(out);
-  form.Float(out, FloatValue(field.bytes), column);
-}
-
-void WriteCurrency(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
-  const TDBISAM::FieldSlice field = record.Field(column.index);
-  if (!field.present) return form.Null(out);
-  form.Currency(out, FloatValue(field.bytes), column);
-}
-
-void WriteBcd(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
-  const TDBISAM::FieldSlice field = record.Field(column.index);
-  if (!field.present) return form.Null(out);
-  form.Bcd(out, field.bytes, column);
-}
-
-// Dates, times and time stamps outside the calendar have no value.
-template <std::optional<DayMs> (*Parts)(FieldBytes)>
-void WriteDateTime(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
-  const TDBISAM::FieldSlice field = record.Field(column.index);
-  const std::optional<DayMs> parts = field.present ? Parts(field.bytes) : std::nullopt;
-  if (!parts) return form.Null(out);
-  form.DateTime(out, *parts, column);
-}
-
+// The deleted-record flag.  Like the saved BLOB's path above, written the
+// same in every form, through the form's virtual routines.
 void WriteDeletedFlag(ValueForm& form, std::string& out, const Column&, const RecordView& record) {
   form.Boolean(out, record.Deleted());
-}
-
-// A Time may lie a day or more after midnight, which not every form can
-// show: the form is told it is a Time.
-void WriteTime(ValueForm& form, std::string& out, const Column& column, const RecordView& record) {
-  const TDBISAM::FieldSlice field = record.Field(column.index);
-  const std::optional<DayMs> parts = field.present ? TimeValue(field.bytes) : std::nullopt;
-  if (!parts) return form.Null(out);
-  form.Time(out, *parts, column);
-}
-
-ValueWriter WriterOf(FieldKind kind) {
-  switch (kind) {
-    case FieldKind::kString: return WriteString;
-    case FieldKind::kMemo: return WriteMemo;
-    case FieldKind::kBinaryBlob: return WriteBinaryBlob;
-    case FieldKind::kBytes: return WriteBytes;
-    case FieldKind::kBoolean: return WriteBoolean;
-    case FieldKind::kShortInteger: case FieldKind::kInteger: case FieldKind::kAutoInc:
-    case FieldKind::kUnsignedShortInteger: case FieldKind::kUnsignedInteger: case FieldKind::kLargeInteger:
-      return WriteInteger;
-    case FieldKind::kUnsignedLargeInteger: return WriteUnsignedLarge;
-    case FieldKind::kFloat: return WriteFloat;
-    case FieldKind::kCurrency: return WriteCurrency;
-    case FieldKind::kBcd: return WriteBcd;
-    case FieldKind::kDate: return WriteDateTime<DateValue>;
-    case FieldKind::kTime: return WriteTime;
-    case FieldKind::kTimeStamp: return WriteDateTime<TimeStampValue>;
-  }
-  return WriteBytes;
 }
 
 }  // namespace
@@ -149,7 +46,7 @@ std::vector<Column> SelectColumns(TDBISAM& reader, const std::string& field_list
     column.width = FieldWidth(column.info);
     column.right = IsRightAligned(column.info.FieldType());
     column.string_length = SqlStringLength(column.info);
-    column.write = WriterOf(column.kind);
+    column.write = value_writers::WriterOf<ValueForm>(column.kind);
     columns.push_back(std::move(column));
   }
   return columns;
@@ -179,6 +76,12 @@ Column DeletedFlagColumn(std::span<const TDBISAMFieldInfo> fields) {
   return column;
 }
 
+void FieldWriter::ChooseWriters(std::vector<Column>& columns) const {
+  for (Column& column : columns) {
+    if (column.write == value_writers::WriterOf<ValueForm>(column.kind)) column.write = form_->WriterFor(column.kind);
+  }
+}
+
 void SaveAsFiles(Column& column, BlobFiles& files) {
   column.files = &files;
   column.write = WriteBlobAsFile;
@@ -189,7 +92,7 @@ FieldWriter::FieldWriter(const RunSettings& settings, std::optional<CodePage> co
 
 void FieldWriter::AppendName(std::string& out, const std::string& name) {
   // A name belongs to no record: what cannot be read there counts as record 0.
-  static const Column kNameColumn{-1, {}, FieldKind::kString, {}, 0, false, 1, WriteString};
+  static const Column kNameColumn{-1, {}, FieldKind::kString, {}, 0, false, 1, value_writers::WriteString<ValueForm>};
   form_->Text(out, name, kNameColumn);
 }
 

@@ -26,9 +26,6 @@ namespace tabdump {
 struct Column;
 class BlobFiles;
 
-// Reads a value of one kind from the record and writes it in the form.
-using ValueWriter = void (*)(ValueForm& form, std::string& out, const Column& column, const RecordView& record);
-
 // What the driver needs of one selected field, worked out once per run.
 struct Column {
   std::int32_t index;     // the field's place in the table, from 0
@@ -64,6 +61,10 @@ class FieldWriter {
 
   // The field's value in the current record.
   void AppendValue(std::string& out, const Column& column) { column.write(*form_, out, column, record_); }
+  // Gives the columns made by SelectColumns the routines of this writer's
+  // form, which call the form's own routines directly.  A writer of the
+  // same form (a worker thread's) can use the columns as well.
+  void ChooseWriters(std::vector<Column>& columns) const;
   // A field name for the header line.
   void AppendName(std::string& out, const std::string& name);
   // A field name (field `number`, counted from 1) as UTF-8, for a SQL script.

@@ -10,6 +10,7 @@
 #include "app/forms/field_writer.h"
 #include "app/forms/json_values.h"
 #include "app/forms/text_format.h"
+#include "app/forms/value_writers.h"
 #include "runtime/convert.h"
 
 namespace tabdump {
@@ -136,6 +137,7 @@ std::int64_t RecordOf(const RecordView& record, const Column& column) {
 // times in the regional settings, Booleans as 1 and 0, NULL as nothing.
 class TextForm final : public ValueForm {
  public:
+  ValueWriter WriterFor(FieldKind kind) const override { return value_writers::WriterOf<TextForm>(kind); }
   // The settings in force are one object for the whole run (changing them
   // changes it in place): looked up once here rather than for every value.
   TextForm(RecordView record, TextConverter& texts)
@@ -192,6 +194,7 @@ class TextForm final : public ValueForm {
 // true/false, bytes as \x and hex digits.
 class CsvForm final : public ValueForm {
  public:
+  ValueWriter WriterFor(FieldKind kind) const override { return value_writers::WriterOf<CsvForm>(kind); }
   CsvForm(RecordView record, TextConverter& texts, std::string delimiter)
       : record_(record), texts_(texts), delimiter_(std::move(delimiter)) {
     // A delimiter of none (code 0) cannot occur in a value in a way that
@@ -296,6 +299,7 @@ void CsvForm::AppendQuoted(std::string& out, std::string_view text) const {
 // the record and the field named.
 class SqlForm final : public ValueForm {
  public:
+  ValueWriter WriterFor(FieldKind kind) const override { return value_writers::WriterOf<SqlForm>(kind); }
   SqlForm(RecordView record, TextConverter& texts, SqlDialect dialect)
       : record_(record), texts_(texts), sql_(dialect) {}
 
@@ -364,6 +368,7 @@ class SqlForm final : public ValueForm {
 // NUMERIC column keeps a whole currency amount as an integer).
 class SqliteBindForm final : public ValueForm {
  public:
+  ValueWriter WriterFor(FieldKind kind) const override { return value_writers::WriterOf<SqliteBindForm>(kind); }
   SqliteBindForm(RecordView record, TextConverter& texts)
       : record_(record), texts_(texts), sql_(SqlDialect::kSqlite) {}
 
@@ -425,6 +430,7 @@ class SqliteBindForm final : public ValueForm {
 // times as strings in CSV's ISO form, bytes as base64 strings.
 class JsonForm final : public ValueForm {
  public:
+  ValueWriter WriterFor(FieldKind kind) const override { return value_writers::WriterOf<JsonForm>(kind); }
   JsonForm(RecordView record, TextConverter& texts) : record_(record), texts_(texts) {}
 
   void Null(std::string& out) override { out += "null"; }

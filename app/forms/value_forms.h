@@ -24,6 +24,10 @@
 namespace tabdump {
 
 struct Column;
+class ValueForm;
+
+// Reads a value of one kind from the record and writes it in the form.
+using ValueWriter = void (*)(ValueForm& form, std::string& out, const Column& column, const RecordView& record);
 
 // Counts what a code page could not read: how often, and the first record.
 using LossCount = TDBISAMOccurrences;
@@ -113,6 +117,9 @@ class ValueForm {
   // A memo's text and a binary BLOB's bytes, streamed.
   virtual void StreamedText(std::string& out, const Column& column);
   virtual void StreamedBinary(std::string& out, const Column& column);
+  // The routine that writes a field of `kind` in this form
+  // (app/forms/value_writers.h).
+  virtual ValueWriter WriterFor(FieldKind kind) const = 0;
 
  protected:
   // Hands the line on once it holds kSpillBytes; called after each piece of
