@@ -50,11 +50,23 @@ struct TextRows {
 
   void Make() {
     builder.Begin();
+    if (builder.Plain()) return MakePlain();
     for (const Column& column : columns) {
       writer.AppendValue(builder.StartField(), column);
       builder.FinishField(column.width, column.right);
     }
     builder.Line() += separator;
+  }
+  // The usual line: the values straight into it, a delimiter between them.
+  void MakePlain() {
+    std::string& line = builder.Line();
+    const char delimiter = builder.PlainDelimiter();
+    const Column* const end = columns.data() + columns.size();
+    for (const Column* column = columns.data(); column != end; ++column) {
+      if (column != columns.data() && delimiter != '\0') line += delimiter;
+      writer.AppendValue(line, *column);
+    }
+    line += separator;
   }
   void Put() { out.Put(builder.Line()); }
   // Called within a field whose value is streamed.

@@ -93,6 +93,12 @@ class LineBuilder {
   void SpillField();
   // The line so far (without record separator).
   std::string& Line() { return line_; }
+  // Whether texts go into the line as they are, with a delimiter of one
+  // character (or none) between them: the usual line, which a caller may
+  // then make itself, without StartField and FinishField.
+  bool Plain() const { return direct_ && (!use_delimiter_ || delimiter_.size() == 1); }
+  // That delimiter; NUL when there is none.
+  char PlainDelimiter() const { return use_delimiter_ ? delimiter_[0] : '\0'; }
 
  private:
   void FinishQualifiedOrFixed(int width, bool right);
