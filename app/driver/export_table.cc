@@ -75,13 +75,6 @@ int ThreadsFor(const RunSettings& settings) {
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kMaxThreads)));
 }
 
-// The loop on its own, for the chunks the workers hand over, so that its
-// copy stays out of the single pass's function.
-template <class Rows>
-[[gnu::noinline]] LoopEnd ConvertRecordsHere(const LoopReading& reading, Rows& rows, LoopLimits limits) {
-  return ConvertRecords(reading, rows, limits);
-}
-
 // The records after the header: in chunks by worker threads first, when
 // there are several, then in the single pass from where they stopped.
 template <class Rows>
@@ -98,7 +91,7 @@ void ConvertAllRecords(Conversion& run, Rows& rows, LineOut& out) {
   if (threads > 1 && line_limit > 0) {
     const std::int64_t next_record =
         ConvertChunks(run, threads, line_limit, out, [&rows](const LoopReading& reading, LoopLimits limits) {
-          return ConvertRecordsHere(reading, rows, limits);
+          return ConvertRecords(reading, rows, limits);
         });
     reader.SeekRecord(next_record);
   }

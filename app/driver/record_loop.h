@@ -180,8 +180,6 @@ struct LoopReading {
 template <class Rows>
 class RowsSpill final : public LineSpill {
  public:
-  // Copies what it needs of the loop, so that no local of the loop is seen
-  // from outside it (which would keep the loop's state out of registers).
   RowsSpill(Rows& rows, const LoopReading& reading)
       : rows_(rows),
         report_(reading.table.Reader().LoadReport),
@@ -238,37 +236,37 @@ template <class Rows>
   } hold_again{rows.writer};
   std::int64_t lines = 0;
   try {
-  for (std::int64_t records = 0;; ++records) {
-    // Three ends: the lines asked for written (the header's count of
-    // records, less what was written before; deleted and filtered records do
-    // not count, so this end may never come), the records asked for read, or
-    // the table file exhausted.
-    if (lines >= limits.lines) return LoopEnd::kLineCount;
-    if (records >= limits.records) return LoopEnd::kRecordLimit;
-    if (!reader.MoreRecords()) {
+    for (std::int64_t records = 0;; ++records) {
+      // Three ends: the lines asked for written (the header's count of
+      // records, less what was written before; deleted and filtered records do
+      // not count, so this end may never come), the records asked for read, or
+      // the table file exhausted.
+      if (lines >= limits.lines) return LoopEnd::kLineCount;
+      if (records >= limits.records) return LoopEnd::kRecordLimit;
+      if (!reader.MoreRecords()) {
+        refuse_loss();
+        return LoopEnd::kFileEnd;
+      }
+      // The progress line counts the lines written.
+      const bool accepted = table.ReadRecord(static_cast<std::int32_t>(tally.written));
       refuse_loss();
-      return LoopEnd::kFileEnd;
+      if (!accepted) [[unlikely]] {
+        tally.CountSkipped(reader.RecordStatus());
+        continue;
+      }
+      if (table.HasFilter() && !table.FilterAccepts()) {
+        ++tally.rejected;
+        continue;
+      }
+      rows.Make();
+      // Making the line reads the BLOBs it writes, and converts texts: either
+      // may lose something.
+      refuse_loss();
+      rows.Put();
+      spill.LineDone();
+      ++lines;
+      ++tally.written;
     }
-    // The progress line counts the lines written.
-    const bool accepted = table.ReadRecord(static_cast<std::int32_t>(tally.written));
-    refuse_loss();
-    if (!accepted) [[unlikely]] {
-      tally.CountSkipped(reader.RecordStatus());
-      continue;
-    }
-    if (table.HasFilter() && !table.FilterAccepts()) {
-      ++tally.rejected;
-      continue;
-    }
-    rows.Make();
-    // Making the line reads the BLOBs it writes, and converts texts: either
-    // may lose something.
-    refuse_loss();
-    rows.Put();
-    spill.LineDone();
-    ++lines;
-    ++tally.written;
-  }
   } catch (...) {
     try {
       spill.PutWhatIsMade();
