@@ -77,8 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   try {
     reader.ParseStream(stream);
+    // The reader reads blocks of records ahead of the one it stands on: its
+    // own position, not the stream's, is where the next record starts.
     std::int32_t index = 0;
-    while (stream.Position() < stream.Size()) {
+    while (reader.Position() < stream.Size()) {
       reader.ReadRecord(index, index);
       ++index;
     }
@@ -89,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.LoadReport = TDBISAMLoadReport{};
     reader.SeekRecord(0);
     while (reader.MoreRecords()) reader.SkimRecord();
-    const std::int64_t single_byte = stream.Size() - stream.Position() == 1 ? 1 : 0;
+    const std::int64_t single_byte = stream.Size() - reader.Position() == 1 ? 1 : 0;
     if (reader.LoadReport.Read() + single_byte != read.Read() || reader.LoadReport.Deleted > read.Deleted) {
       __builtin_trap();
     }
