@@ -466,8 +466,9 @@ TEST_F(LargeValues, PostgresGetsEveryByte) {
   TABDUMP_NEED_POSTGRES(server);
   ASSERT_EQ(ToSql(Table(), "postgres").status, 0);
   const PgRows rows = LoadIntoPostgres(
-      server, "SELECT encode(convert_to(\"Notes\", 'UTF8'), 'hex'), encode(\"Pic\", 'hex') FROM t "
-              "WHERE \"Id\" <= 2 UNION ALL SELECT count(*)::text, '' FROM t WHERE \"Id\" > 2;");
+      server, "SELECT notes, pic FROM (SELECT \"Id\" AS k, encode(convert_to(\"Notes\", 'UTF8'), 'hex') AS notes, "
+              "encode(\"Pic\", 'hex') AS pic FROM t WHERE \"Id\" <= 2 UNION ALL SELECT 3, count(*)::text, '' FROM t "
+              "WHERE \"Id\" > 2) AS r ORDER BY k;");
   ExpectRows(rows, false, "psql");
 }
 
