@@ -88,10 +88,14 @@ double NearestWhole(double value) {
   return (value + kTwoTo52) - kTwoTo52;
 }
 
-// Values with a few decimals, the usual content of tables, written without
-// the general algorithm: the digits N and the scale k are right when N / 10^k
-// gives back exactly the same double, since a decimal of at most 15 digits
-// that rounds to the value is what 15 significant digits show.
+}  // namespace
+
+// The digits N and the scale k are right when N / 10^k gives back exactly
+// the same double (the division of two exact doubles rounds as reading the
+// decimal does).  At most one decimal of 15 significant digits or fewer
+// rounds to a given double, since such decimals lie further apart than
+// doubles do; so the one found is what 15 significant digits show, and the
+// shortest text that reads back as the value as well.
 bool AppendShortDecimal(std::string& out, double value, char point) {
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
@@ -123,8 +127,6 @@ bool AppendShortDecimal(std::string& out, double value, char point) {
   }
   return false;
 }
-
-}  // namespace
 
 void AppendDouble(std::string& out, double value, const FormatSettings& fs) {
   if (value == 0) {

@@ -23,6 +23,12 @@ void AppendInt64(std::string& out, std::int64_t value);
 std::string GroupedCount(std::int64_t value);
 // "1 BLOB value" / "1,204 BLOB values".
 std::string Counted(std::int64_t count, std::string_view one, std::string_view many);
+// Values with a few decimals (at most six places, 15 digits, from 1e-4 to
+// below 1e15), the usual content of tables, written without the general
+// algorithm: the same digits that 15 significant digits and the shortest
+// text that reads back give, with `point` and a minus sign.  False, with
+// nothing appended, for any other value.
+bool AppendShortDecimal(std::string& out, double value, char point);
 // Up to 15 significant digits; no trailing zeros; the locale's decimal
 // separator; exponent form only for very large or very small magnitudes.
 void AppendDouble(std::string& out, double value, const FormatSettings& fs = Settings());

@@ -106,6 +106,7 @@ std::string BcdDigits(FieldBytes raw) {
 }
 
 void AppendRoundTripDouble(std::string& out, double value) {
+  if (AppendShortDecimal(out, value, '.')) return;
   if (std::isnan(value)) {
     out += "NaN";
     return;
@@ -127,6 +128,12 @@ void AppendRoundTripDouble(std::string& out, double value) {
 }
 
 void AppendCurrencyAmount(std::string& out, double value) {
+  // Below 1e11 the nearest four places have at most 15 digits, and only one
+  // decimal of 15 digits or fewer reads back as a given double: so a short
+  // decimal that reads back is the amount, and four places that differ from
+  // it do not read back.  (Above, 12345678901234.3 is stored as
+  // 12345678901234.30078125, whose four places .3008 read back too.)
+  if (std::fabs(value) < 1e11 && AppendShortDecimal(out, value, '.')) return;
   // The nearest amount of four places is the stored one only when it reads
   // back as the same double; -0 is the amount 0.
   const std::size_t start = out.size();

@@ -14,6 +14,7 @@
 #include "runtime/clock.h"
 #include "runtime/datetime.h"
 #include "runtime/exceptions.h"
+#include "tests/support/double_samples.h"
 
 namespace tabdump {
 namespace {
@@ -301,34 +302,17 @@ TEST(Conversions, BooleanOf) {
 namespace tabdump {
 namespace {
 
-// The short-decimal path must agree with the general 15-digit algorithm.
+// The short-decimal path must agree with printf's 15 significant digits.
 std::string Reference(double v) {
   char buf[40];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-  std::string s(buf, end);
+  std::snprintf(buf, sizeof buf, "%.15g", v);
+  std::string s(buf);
   for (char& c : s) c = c == 'e' ? 'E' : c;
   return s == "-0" ? "0" : s;
 }
 
 TEST(ValueText, DoublesAgreeWithFifteenSignificantDigits) {
-  std::uint64_t state = 42;
-  auto next = [&] {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return state >> 11;
-  };
-  for (int i = 0; i < 600000; ++i) {
-    double v;
-    switch (i % 6) {
-      case 0: v = static_cast<double>(static_cast<std::int64_t>(next() % 200000001) - 100000000) / 100.0; break;
-      case 1: v = static_cast<double>(next() % 1000000007) / std::pow(10.0, static_cast<double>(next() % 12)); break;
-      case 2: v = std::bit_cast<double>(next() << 11 | (next() & 0x7FF)); break;
-      // Halves of the last decimal place and values near whole powers of
-      // ten, where rounding to a whole number of units decides the digits.
-      case 3: v = (static_cast<double>(next() % 2000000000000) + 0.5) / std::pow(10.0, static_cast<double>(next() % 7)); break;
-      case 4: v = std::nextafter(std::pow(10.0, static_cast<double>(next() % 30) - 10), next() % 2 ? 0.0 : 1e300); break;
-      default: v = (static_cast<double>(next()) / 9007199254740992.0) * std::pow(10.0, static_cast<double>(next() % 40) - 20); break;
-    }
-    if (!std::isfinite(v)) continue;
+  for (const double v : testing::SampleDoubles(800000)) {
     std::string out;
     AppendDouble(out, v, FormatSettings::Iso());
     ASSERT_EQ(out, Reference(v)) << std::hexfloat << v;

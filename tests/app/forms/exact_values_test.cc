@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "runtime/convert.h"
+#include "tests/support/double_samples.h"
 
 namespace tabdump {
 namespace {
@@ -48,6 +52,11 @@ TEST(ExactValues, CurrencyAmountsExactToFourPlaces) {
       {3000000000000000.5, "3000000000000000.5"},
       {-3000000000000000.5, "-3000000000000000.5"},
       {1e16, "10000000000000000"},
+      // Where doubles lie closer than a ten-thousandth the four places win
+      // over a shorter text: 12345678901234.3 is 12345678901234.30078125,
+      // 99999999999.99 is 99999999999.9900054931640625.
+      {12345678901234.3, "12345678901234.3008"},
+      {99999999999.99, "99999999999.99"},
       {0.00005, "0.00005"},
       {0.03125, "0.03125"},
       {0.12345, "0.12345"},
@@ -68,6 +77,42 @@ TEST(ExactValues, CurrencyAmountsExactToFourPlaces) {
   out += ',';
   AppendCurrencyAmount(out, 900000000000000.125);
   EXPECT_EQ(out, "900000000000000.1,900000000000000.125");
+}
+
+// The shortest text that reads back, from the standard library: plain
+// digits from 1e-7 to below 1e21, else with an exponent.
+std::string ShortestText(double v) {
+  const double magnitude = std::fabs(v);
+  const bool plain = magnitude == 0 || (magnitude >= 1e-7 && magnitude < 1e21);
+  char digits[400];
+  const auto [end, ec] =
+      std::to_chars(digits, digits + sizeof digits, v, plain ? std::chars_format::fixed : std::chars_format::general);
+  return std::string(digits, end);
+}
+
+// The amount by its definition: the nearest four places when they read back
+// (by the standard library's reading), else the shortest text.
+std::string AmountText(double v) {
+  std::string four;
+  if (AppendNearestFourPlaces(four, v)) {
+    double back = 0;
+    const auto [end, ec] = std::from_chars(four.data(), four.data() + four.size(), back);
+    if (ec == std::errc() && end == four.data() + four.size() && back == v) return four;
+  }
+  return ShortestText(v);
+}
+
+// The quick route for short decimals must give what the general
+// algorithms give, on every kind of double.
+TEST(ExactValues, DoublesAndAmountsAgreeWithTheGeneralAlgorithms) {
+  for (const double v : testing::SampleDoubles(800000)) {
+    std::string out;
+    AppendRoundTripDouble(out, v);
+    ASSERT_EQ(out, ShortestText(v)) << std::hexfloat << v;
+    out.clear();
+    AppendCurrencyAmount(out, v);
+    ASSERT_EQ(out, AmountText(v)) << std::hexfloat << v;
+  }
 }
 
 }  // namespace
