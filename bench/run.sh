@@ -23,11 +23,18 @@ echo "making a table of $records records..."
 "$build/tests/make_table" bench "$records" "$work/t.dat" "$work/rows.csv"
 sqlite3 "$work/rows.db" ".mode csv" ".import $work/rows.csv rows"
 
-# Median wall time of `runs` runs after one warm-up, in seconds.
+# Median wall time of `runs` runs after one warm-up, in seconds.  Each run
+# writes a new file (the last one is removed first, untimed): overwriting a
+# file of 100 MB makes the file system free the old one first and, on ext4,
+# flush the new one when it is closed, a cost of the old file, not of the
+# program, and one that every program here would pay alike.
 median_time() {
+  local out=$1
+  shift
   "$@" >/dev/null 2>&1 || true
   for _ in $(seq "$runs"); do
     local start end
+    rm -f "$out"
     start=$(date +%s.%N)
     "$@" >/dev/null 2>&1 || true
     end=$(date +%s.%N)
@@ -43,7 +50,7 @@ report() {
   local name=$1 out=$2
   shift 2
   local t kb size
-  t=$(median_time "$@")
+  t=$(median_time "$out" "$@")
   kb=$(peak_kb "$@")
   size=$(stat -c %s "$out")
   seconds[$name]=$t

@@ -1,5 +1,6 @@
 #include "runtime/convert.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -99,33 +100,42 @@ double NearestWhole(double value) {
 bool AppendShortDecimal(std::string& out, double value, char point) {
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
-  for (int k = 0; k <= 6; ++k) {
-    const double scaled = magnitude * kExactPowersOf10[k];
-    if (scaled >= 1e15) return false;
-    const double n = NearestWhole(scaled);
-    // Where N / 10^k is the value, `scaled` lies within a few units of its
-    // last place of N: a scale that misses by more is passed over without
-    // the division.
-    if (std::fabs(n - scaled) > scaled * 1e-12) continue;
-    if (n / kExactPowersOf10[k] != magnitude) continue;
-    auto digits = static_cast<std::uint64_t>(n);
-    char buf[24];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    if (k > 0) {
-      // The fraction's digits, then the point; trailing zeros cannot occur,
-      // since the smallest scale that gives the value back is taken.
-      const std::uint64_t scale = kExactIntegerPowersOf10[k];
-      p = PutDigitsBefore(p, digits % scale, k);
+  // One try at the largest scale K of at most six places that keeps N below
+  // 1e15 serves every smaller scale too: where the decimal of k places
+  // n / 10^k reads back as the value, the product value * 10^K misses
+  // n * 10^(K-k) by under 0.2 (the value's own rounding, scaled, plus the
+  // product's), so the nearest whole number is that N, and dropping its
+  // trailing zeros gives the smallest scale.
+  int k = 6;
+  while (magnitude * kExactPowersOf10[k] >= 1e15) --k;
+  const double n = NearestWhole(magnitude * kExactPowersOf10[k]);
+  if (n / kExactPowersOf10[k] != magnitude) return false;
+  auto digits = static_cast<std::uint64_t>(n);
+  char buf[24];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  if (k > 0) {
+    // Six places, the usual scale, divided by a constant, which is cheaper.
+    const std::uint64_t scale = kExactIntegerPowersOf10[k];
+    std::uint64_t fraction = k == 6 ? digits % 1000000 : digits % scale;
+    digits = k == 6 ? digits / 1000000 : digits / scale;
+    if (fraction != 0) {
+      while (fraction % 100 == 0) {
+        fraction /= 100;
+        k -= 2;
+      }
+      if (fraction % 10 == 0) {
+        fraction /= 10;
+        --k;
+      }
+      p = PutDigitsBefore(p, fraction, k);
       *--p = point;
-      digits /= scale;
     }
-    p = PutDigitsBefore(p, digits, 1);
-    if (value < 0) *--p = '-';
-    out.append(p, static_cast<std::size_t>(end - p));
-    return true;
   }
-  return false;
+  p = PutDigitsBefore(p, digits, 1);
+  if (value < 0) *--p = '-';
+  out.append(p, static_cast<std::size_t>(end - p));
+  return true;
 }
 
 void AppendDouble(std::string& out, double value, const FormatSettings& fs) {
@@ -211,16 +221,21 @@ class DayTextCache {
     std::memcpy(slot.text, text.data(), text.size());
   }
   void Clear() { slots_.reset(); }
+  // The room of a slot's text: a text found can be copied as this many bytes.
+  static constexpr std::size_t kLongestText = 19;
 
  private:
   static constexpr std::size_t kSlots = 8192;
   struct Slot {
     std::int32_t day = 0;  // no day number is 0
     std::uint8_t size = 0;
-    char text[19];
+    char text[kLongestText];
   };
   std::unique_ptr<Slot[]> slots_;  // made on first use
 };
+
+// The longest text written the fixed way: well within a PatternWriter's buffer.
+constexpr std::size_t kMaxFixedText = 48;
 
 // A strftime-style pattern taken apart once, so that formatting a value is a
 // walk over its parts.
@@ -244,11 +259,9 @@ struct CompiledPattern {
   };
   bool fixed = false;
   std::string fixed_text;  // the literals, the digits' places held by '0'
+  std::array<char, kMaxFixedText> fixed_copy{};  // the same, in room of constant size
   std::vector<Digits> fixed_digits;
 };
-
-// The longest text written the fixed way: well within a PatternWriter's buffer.
-constexpr std::size_t kMaxFixedText = 48;
 
 void Compile(CompiledPattern& compiled, const std::string& pattern) {
   compiled.source = pattern;
@@ -304,6 +317,7 @@ void Compile(CompiledPattern& compiled, const std::string& pattern) {
     compiled.fixed_text.append(year ? 4 : 2, '0');
   }
   if (compiled.fixed_text.size() > kMaxFixedText) compiled.fixed = false;
+  if (compiled.fixed) std::memcpy(compiled.fixed_copy.data(), compiled.fixed_text.data(), compiled.fixed_text.size());
   compiled.days.Clear();
 }
 
@@ -333,6 +347,14 @@ class PatternWriter {
     std::memcpy(p, text.data(), text.size());
     Commit(p + text.size());
   }
+  // A text of at most N bytes, copied as N bytes from `from` (which holds
+  // that many): a copy of constant size is a few moves, not a call.
+  template <std::size_t N>
+  void ShortText(const char* from, std::size_t size) {
+    char* p = Reserve(N);
+    std::memcpy(p, from, N);
+    Commit(p + size);
+  }
   void Flush() {
     out_.append(buf_, used_);
     used_ = 0;
@@ -348,8 +370,8 @@ class PatternWriter {
 // nothing written) for a value that does not take the fixed number of digits.
 bool AppendFixed(PatternWriter& w, const CompiledPattern& pattern, const Date& d, const TimeOfDay& t) {
   const std::size_t size = pattern.fixed_text.size();
-  char* p = w.Reserve(size);
-  std::memcpy(p, pattern.fixed_text.data(), size);
+  char* p = w.Reserve(kMaxFixedText);
+  std::memcpy(p, pattern.fixed_copy.data(), kMaxFixedText);
   for (const CompiledPattern::Digits& digits : pattern.fixed_digits) {
     char* at = p + digits.offset;
     int value;
@@ -425,7 +447,7 @@ void AppendDateOfDay(PatternWriter& w, const DayMs& parts, CompiledPattern& patt
   }
   const std::string_view known = pattern.days.Find(parts.day_number);
   if (!known.empty()) {
-    w.Text(known);
+    w.ShortText<DayTextCache::kLongestText>(known.data(), known.size());
     return;
   }
   std::string text;
