@@ -97,9 +97,34 @@ double NearestWhole(double value) {
 // rounds to a given double, since such decimals lie further apart than
 // doubles do; so the one found is what 15 significant digits show, and the
 // shortest text that reads back as the value as well.
+namespace {
+
+// Two places, the usual scale of amounts of money, tried first: where
+// value * 100 is the whole number N, N / 100 gives the value back and N does
+// not end in a zero, two places are the fewest that give it back (fewer
+// would make N a multiple of ten, for the reason given below).
+bool AppendTwoPlaces(std::string& out, double value, double magnitude, char point) {
+  const double hundredths = NearestWhole(magnitude * 100);
+  if (hundredths / 100 != magnitude) return false;
+  auto digits = static_cast<std::uint64_t>(hundredths);
+  if (digits % 10 == 0) return false;
+  char buf[24];
+  char* end = buf + sizeof buf;
+  std::memcpy(end - 2, kDigitPairs + 2 * (digits % 100), 2);
+  char* p = end - 2;
+  *--p = point;
+  p = PutDigitsBefore(p, digits / 100, 1);
+  if (value < 0) *--p = '-';
+  out.append(p, static_cast<std::size_t>(end - p));
+  return true;
+}
+
+}  // namespace
+
 bool AppendShortDecimal(std::string& out, double value, char point) {
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
+  if (magnitude < 1e13 && AppendTwoPlaces(out, value, magnitude, point)) return true;
   // One try at the largest scale K of at most six places that keeps N below
   // 1e15 serves every smaller scale too: where the decimal of k places
   // n / 10^k reads back as the value, the product value * 10^K misses
