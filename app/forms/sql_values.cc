@@ -373,7 +373,7 @@ void SqlValueWriter::AppendDayMs(std::string& out, SqlKind kind, const DayMs& pa
                                                  : FieldKind::kTimeStamp;
   const bool quoted = dialect_ != SqlDialect::kPostgres;
   if (quoted) out += '\'';
-  AppendIsoDateTime(out, iso, parts);
+  iso_dates_.Append(out, iso, parts);
   if (quoted) out += '\'';
 }
 

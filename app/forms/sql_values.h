@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/forms/exact_values.h"
 #include "app/settings/sql_dialect.h"
 #include "dbisam/field_decoding.h"
 #include "dbisam/field_kind.h"
@@ -127,6 +128,7 @@ class SqlValueWriter {
   void AppendDecimal(std::string& out, SqlKind kind, const std::string& digits, const SqlPlace& place) const;
 
   SqlDialect dialect_;
+  mutable IsoDateTimeWriter iso_dates_;  // its cache of dates, not the writer's state
 };
 
 // The error for a value that the dialect cannot take unchanged.
