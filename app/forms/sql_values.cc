@@ -12,6 +12,8 @@
 #include "runtime/file_names.h"
 
 namespace tabdump {
+
+using namespace std::string_view_literals;
 namespace {
 
 using namespace dbisam_layout;
@@ -162,7 +164,7 @@ void RefuseSqlValue(const SqlPlace& place, const std::string& why) {
 }
 
 void SqlValueWriter::AppendNull(std::string& out) const {
-  out += dialect_ == SqlDialect::kPostgres ? "\\N" : "NULL";
+  out += dialect_ == SqlDialect::kPostgres ? "\\N"sv : "NULL"sv;
 }
 
 void SqlValueWriter::AppendText(std::string& out, SqlKind kind, int string_length, std::string_view text,
@@ -381,7 +383,7 @@ void SqlValueWriter::AppendBoolean(std::string& out, bool value) const {
   switch (dialect_) {
     case SqlDialect::kSqlite: out += value ? '1' : '0'; return;
     case SqlDialect::kPostgres: out += value ? 't' : 'f'; return;
-    case SqlDialect::kMysql: out += value ? "TRUE" : "FALSE"; return;
+    case SqlDialect::kMysql: out += value ? "TRUE"sv : "FALSE"sv; return;
   }
 }
 

@@ -15,6 +15,8 @@
 
 namespace tabdump {
 
+using namespace std::string_view_literals;
+
 void TextConverter::Append(std::string& out, std::string_view stored, std::int64_t record) {
   if (!code_page_) {
     out.append(stored);
@@ -219,7 +221,7 @@ class CsvForm final : public ValueForm {
   }
   void Utf8Text(std::string& out, std::string_view utf8, const Column&) override { AppendQuoted(out, utf8); }
   void Binary(std::string& out, std::string_view bytes) override {
-    out += "\\x";
+    out += "\\x"sv;
     AppendHexDigits(out, bytes);
   }
   void StreamedText(std::string& out, const Column& column) override {
@@ -242,13 +244,13 @@ class CsvForm final : public ValueForm {
   void StreamedBinary(std::string& out, const Column& column) override {
     ScanBytes(record_, column);
     SpillBeforeValue();
-    out += "\\x";
+    out += "\\x"sv;
     WalkBytes(record_, column, false, [&](std::string_view bytes) {
       AppendHexDigits(out, bytes);
       SpillIfFull(out);
     });
   }
-  void Boolean(std::string& out, bool value) override { out += value ? "true" : "false"; }
+  void Boolean(std::string& out, bool value) override { out += value ? "true"sv : "false"sv; }
   void Integer(std::string& out, std::int64_t value) override { AppendInt64(out, value); }
   void UnsignedLarge(std::string& out, std::uint64_t value) override { AppendUnsigned64(out, value); }
   void Float(std::string& out, double value, const Column&) override { AppendRoundTripDouble(out, value); }
@@ -435,7 +437,7 @@ class JsonForm final : public ValueForm {
   ValueWriter WriterFor(FieldKind kind) const override { return value_writers::WriterOf<JsonForm>(kind); }
   JsonForm(RecordView record, TextConverter& texts) : record_(record), texts_(texts) {}
 
-  void Null(std::string& out) override { out += "null"; }
+  void Null(std::string& out) override { out += "null"sv; }
   void Text(std::string& out, std::string_view stored, const Column& column) override {
     // Refused with the words of a SQL script's refusal, naming the record
     // and the field.
@@ -445,7 +447,7 @@ class JsonForm final : public ValueForm {
   }
   void Utf8Text(std::string& out, std::string_view utf8, const Column&) override { AppendJsonString(out, utf8); }
   void Binary(std::string& out, std::string_view bytes) override { AppendBase64String(out, bytes); }
-  void Boolean(std::string& out, bool value) override { out += value ? "true" : "false"; }
+  void Boolean(std::string& out, bool value) override { out += value ? "true"sv : "false"sv; }
   void Integer(std::string& out, std::int64_t value) override { AppendInt64(out, value); }
   void UnsignedLarge(std::string& out, std::uint64_t value) override { AppendUnsigned64(out, value); }
   void Float(std::string& out, double value, const Column&) override {
@@ -505,7 +507,7 @@ class JsonForm final : public ValueForm {
     return false;
   }
   void Unwritable(std::string& out) {
-    out += "null";
+    out += "null"sv;
     if (unwritable_ != nullptr) unwritable_->Add(record_.Number());
   }
 
