@@ -1,6 +1,10 @@
 #include "runtime/datetime.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 
 namespace tabdump {
 
@@ -32,7 +36,60 @@ std::int32_t DayNumberFromDate(const Date& date) {
   return era * 146097 + doe - 305;
 }
 
+namespace {
+
+constexpr bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// The day number of each year's 1 January, years 1 to 10000 (the day after
+// 9999-12-31), and one past that so that the year after any can be looked up.
+constexpr auto kYearStarts = [] {
+  std::array<std::int32_t, 10002> starts{};
+  std::int32_t day = 1;
+  for (int year = 1; year <= 10000; ++year) {
+    starts[static_cast<std::size_t>(year)] = day;
+    day += IsLeap(year) ? 366 : 365;
+  }
+  starts[10001] = std::numeric_limits<std::int32_t>::max();
+  return starts;
+}();
+
+// Month and day (month * 256 + day) of each day of a year, counted from 0,
+// in a common year and in a leap year.
+constexpr auto kMonthDays = [] {
+  constexpr int kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::array<std::array<std::uint16_t, 366>, 2> table{};
+  for (int leap = 0; leap < 2; ++leap) {
+    std::size_t day_of_year = 0;
+    for (int month = 1; month <= 12; ++month) {
+      const int length = kLengths[month - 1] + (month == 2 ? leap : 0);
+      for (int day = 1; day <= length; ++day) {
+        table[static_cast<std::size_t>(leap)][day_of_year++] = static_cast<std::uint16_t>(month * 256 + day);
+      }
+    }
+  }
+  return table;
+}();
+
+}  // namespace
+
 Date DateFromDayNumber(std::int32_t day_number) {
+  if (day_number >= 1 && day_number <= kMaxDayNumber) {
+    // 400 years are 146,097 days, so the days elapsed, scaled by that,
+    // give the year or the one next to it; the table of year starts
+    // decides, and a table of the days of a year gives month and day.  A
+    // few table look-ups in place of a chain of divisions.
+    const auto elapsed = static_cast<std::uint32_t>(day_number - 1);
+    std::size_t year = elapsed * 400u / 146097u + 1;
+    if (day_number < kYearStarts[year]) {
+      --year;
+    } else if (day_number >= kYearStarts[year + 1]) {
+      ++year;
+    }
+    const std::int32_t start = kYearStarts[year];
+    const bool leap = kYearStarts[year + 1] - start == 366;
+    const std::uint16_t month_day = kMonthDays[leap ? 1 : 0][static_cast<std::size_t>(day_number - start)];
+    return Date{static_cast<int>(year), month_day >> 8, month_day & 0xFF};
+  }
   // Unsigned 32-bit arithmetic is exact here (day numbers of 0001..9999 are
   // small and positive) and much cheaper to divide than 64-bit.
   const std::uint32_t z = static_cast<std::uint32_t>(day_number > 0 ? day_number : 1) + 305;
