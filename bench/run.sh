@@ -124,21 +124,68 @@ else
   echo "load: psql (no PostgreSQL server installed)"
 fi
 
+# Side by side: each case with a goal runs alternately with the one it is
+# measured against (sqlite3 -csv, or tabdump on one thread), so that both
+# meet the same load; a virtual machine's speed drifts from minute to
+# minute, more than the differences measured here.
+seconds_once() {  # seconds_once OUT COMMAND...: one run, writing a new OUT
+  local out=$1 start end
+  shift
+  rm -f "$out"
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>&1 || true
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc -l
+}
+median_of() { sort -n | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
+side_by_side() {  # side_by_side NAME OUT COMMAND... -- BASE-OUT BASE-COMMAND...
+  local name=$1 out=$2
+  shift 2
+  local command=() base=()
+  while [ "$1" != -- ]; do command+=("$1"); shift; done
+  shift
+  local base_out=$1
+  shift
+  base=("$@")
+  : > "$work/case.times"
+  : > "$work/base.times"
+  for _ in $(seq "$runs"); do
+    seconds_once "$base_out" "${base[@]}" >> "$work/base.times"
+    seconds_once "$out" "${command[@]}" >> "$work/case.times"
+  done
+  local t b
+  t=$(median_of < "$work/case.times")
+  b=$(median_of < "$work/base.times")
+  printf '%-40s %7.3f s against %7.3f s: %5.2fx\n' "$name" "$t" "$b" "$(echo "$b / $t" | bc -l)"
+}
+sqlite_run=("$work/d.csv" sh -c "sqlite3 -csv '$work/rows.db' 'SELECT * FROM rows' > '$work/d.csv'")
 echo
+echo "side by side with sqlite3 -csv (median of $runs pairs), speed against it:"
+side_by_side "tabdump, 1 thread" "$work/a.txt" "$tabdump" "$work/t.dat" "$work/a.txt" /threads=1 -- "${sqlite_run[@]}"
+side_by_side "tabdump filter, 1 thread" "$work/c.txt" "$tabdump" "$work/t.dat" "$work/c.txt" /threads=1 \
+  '/where=(amount > 0) AND (active = "1")' -- "${sqlite_run[@]}"
+side_by_side "tabdump /csv, 1 thread" "$work/f.csv" "$tabdump" "$work/t.dat" "$work/f.csv" /threads=1 /csv \
+  -- "${sqlite_run[@]}"
+side_by_side "tabdump /sql=postgres, 1 thread" "$work/p.sql" "$tabdump" "$work/t.dat" "$work/p.sql" /threads=1 \
+  /sql=postgres -- "${sqlite_run[@]}"
+echo "side by side with tabdump on one thread, speed against it:"
+side_by_side "tabdump, $cores threads" "$work/a.txt" "$tabdump" "$work/t.dat" "$work/a.txt" "/threads=$cores" \
+  -- "$work/a.txt" "$tabdump" "$work/t.dat" "$work/a.txt" /threads=1
+side_by_side "tabdump /csv, $cores threads" "$work/f.csv" "$tabdump" "$work/t.dat" "$work/f.csv" \
+  "/threads=$cores" /csv -- "$work/f.csv" "$tabdump" "$work/t.dat" "$work/f.csv" /threads=1 /csv
+# The goal for /json: no slower than /csv by more than a quarter.
+echo "side by side with tabdump /csv on one thread, speed against it:"
+side_by_side "tabdump /json, 1 thread" "$work/j.jsonl" "$tabdump" "$work/t.dat" "$work/j.jsonl" /threads=1 /json \
+  -- "$work/f.csv" "$tabdump" "$work/t.dat" "$work/f.csv" /threads=1 /csv
+
+echo
+echo "from the table above:"
 for threads in 1 "$cores"; do
   suffix=", $threads thread"
   [ "$threads" = 1 ] || suffix=", $threads threads"
-  printf 'tabdump%s / sqlite3 speed:        %5.2fx (filter: %.2fx)\n' "$suffix" \
-    "$(echo "${seconds[sqlite3 -csv]} / ${seconds[tabdump$suffix]}" | bc -l)" \
-    "$(echo "${seconds[sqlite3 -csv]} / ${seconds[tabdump filter$suffix]}" | bc -l)"
-  # The goal for /json: no slower than /csv by more than a quarter.
-  printf 'tabdump /json%s / /csv time:      %5.2fx\n' "$suffix" \
-    "$(echo "${seconds[tabdump /json$suffix]} / ${seconds[tabdump /csv$suffix]}" | bc -l)"
   printf 'tabdump%s / dd speed:             %5.2fx\n' "$suffix" \
     "$(echo "${seconds[dd (same bytes as tabdump)]} / ${seconds[tabdump$suffix]}" | bc -l)"
 done
 # The goal for /db=sqlite: at least twice as fast as the pipeline.
 printf 'tabdump /db=sqlite / the pipeline speed: %5.2fx\n' \
   "$(echo "${seconds[tabdump /sql=sqlite | sqlite3, 1 thread]} / ${seconds[tabdump /db=sqlite, 1 thread]}" | bc -l)"
-printf 'all cores / one thread:                  %5.2fx\n' \
-  "$(echo "${seconds[tabdump, 1 thread]} / ${seconds[tabdump, $cores threads]}" | bc -l)"
