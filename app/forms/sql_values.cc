@@ -1,6 +1,9 @@
 #include "app/forms/sql_values.h"
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "app/forms/exact_values.h"
 #include "dbisam/table_format.h"
@@ -59,15 +62,25 @@ constexpr DecimalShape kMysqlBcdShape = {35, 30, "DECIMAL(65,30)"};
 // fraction, which change nothing, are set aside.  A text with an exponent
 // comes only from a double below 1e-7 or from 1e21 up: it fits no shape here.
 bool FitsShape(std::string_view text, const DecimalShape& shape) {
-  if (text.find_first_of("eE") != std::string_view::npos) return false;
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
-  const std::size_t point = text.find('.');
-  std::string_view whole = text.substr(0, point);
-  std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
-  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-  return whole.size() <= static_cast<std::size_t>(shape.integer_digits) &&
-         fraction.size() <= static_cast<std::size_t>(shape.fraction_digits);
+  // One pass: the digits of the whole part from its first that is not zero,
+  // those of the fraction up to its last that is not zero.
+  std::size_t whole = 0;
+  std::size_t fraction = 0;
+  std::size_t point = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == 'e' || c == 'E') return false;
+    if (c == '.') {
+      point = i;
+    } else if (point != std::string_view::npos) {
+      if (c != '0') fraction = i - point;
+    } else if (whole != 0 || c != '0') {
+      ++whole;
+    }
+  }
+  return whole <= static_cast<std::size_t>(shape.integer_digits) &&
+         fraction <= static_cast<std::size_t>(shape.fraction_digits);
 }
 
 }  // namespace
@@ -232,56 +245,54 @@ void SqlValueWriter::CloseText(std::string& out, TextWay way) const {
 
 namespace {
 
-// The text with each character that `escape` gives two characters for
-// replaced by them, the runs between such characters copied whole.
-template <class Escape>
-void AppendEscaped(std::string& out, std::string_view text, Escape escape) {
+// For each byte, the two characters that stand for it in a literal, or
+// nothing for a byte that stands for itself: one look-up a byte.
+using EscapeTable = std::array<const char*, 256>;
+
+constexpr EscapeTable MakeEscapes(std::initializer_list<std::pair<char, const char*>> escapes) {
+  EscapeTable table{};
+  for (const auto& [c, replacement] : escapes) table[static_cast<unsigned char>(c)] = replacement;
+  return table;
+}
+
+constexpr EscapeTable kSqliteEscapes = MakeEscapes({{'\'', "''"}});
+// MySQL's escapes; the client would drop a raw carriage return before a
+// line end and refuse a raw zero byte, and on Windows it reads Ctrl-Z as
+// the end of the file.
+constexpr EscapeTable kMysqlEscapes = MakeEscapes(
+    {{'\0', "\\0"}, {'\'', "\\'"}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\x1A', "\\Z"}});
+// COPY's text format: a backslash starts an escape, tab ends the field and
+// a line end ends the row.
+constexpr EscapeTable kCopyEscapes = MakeEscapes({{'\\', "\\\\"}, {'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}});
+
+// Where the first byte from `from` on that has an escape stands, or the
+// text's size: a loop of its own, short enough to keep all in registers.
+std::size_t NextEscaped(std::string_view text, std::size_t from, const EscapeTable& escapes) {
+  while (from < text.size() && escapes[static_cast<unsigned char>(text[from])] == nullptr) ++from;
+  return from;
+}
+
+// The text with each byte that has an escape replaced by it, the runs
+// between such bytes copied whole.
+void AppendEscaped(std::string& out, std::string_view text, const EscapeTable& escapes) {
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char* replacement = escape(text[i]);
-    if (replacement == nullptr) continue;
+  for (;;) {
+    const std::size_t i = NextEscaped(text, start, escapes);
     out.append(text.data() + start, i - start);
-    out.append(replacement, 2);
+    if (i == text.size()) return;
+    out.append(escapes[static_cast<unsigned char>(text[i])], 2);
     start = i + 1;
   }
-  out.append(text.data() + start, text.size() - start);
 }
 
 }  // namespace
 
 void SqlValueWriter::AppendQuotedPiece(std::string& out, std::string_view text) const {
-  if (dialect_ == SqlDialect::kSqlite) {
-    AppendEscaped(out, text, [](char c) { return c == '\'' ? "''" : nullptr; });
-    return;
-  }
-  // MySQL's escapes; the client would drop a raw carriage return before a
-  // line end and refuse a raw zero byte, and on Windows it reads Ctrl-Z as
-  // the end of the file.
-  AppendEscaped(out, text, [](char c) -> const char* {
-    switch (c) {
-      case '\0': return "\\0";
-      case '\'': return "\\'";
-      case '\\': return "\\\\";
-      case '\n': return "\\n";
-      case '\r': return "\\r";
-      case '\x1A': return "\\Z";
-      default: return nullptr;
-    }
-  });
+  AppendEscaped(out, text, dialect_ == SqlDialect::kSqlite ? kSqliteEscapes : kMysqlEscapes);
 }
 
 void SqlValueWriter::AppendCopyText(std::string& out, std::string_view text) const {
-  // COPY's text format: a backslash starts an escape, tab ends the field and
-  // a line end ends the row.
-  AppendEscaped(out, text, [](char c) -> const char* {
-    switch (c) {
-      case '\\': return "\\\\";
-      case '\t': return "\\t";
-      case '\n': return "\\n";
-      case '\r': return "\\r";
-      default: return nullptr;
-    }
-  });
+  AppendEscaped(out, text, kCopyEscapes);
 }
 
 void SqlValueWriter::AppendBinary(std::string& out, std::string_view bytes) const {

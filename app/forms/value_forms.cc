@@ -32,9 +32,11 @@ std::optional<std::string_view> TextConverter::Utf8(std::string_view stored, std
     Append(scratch_, stored, record);
     return scratch_;
   }
-  bool ascii = true;
-  for (const unsigned char c : stored) ascii = ascii && c < 0x80;
-  if (ascii) return stored;
+  // Any byte from 0x80 sets the top bit of the union of all: one pass the
+  // compiler can do many bytes at a time.
+  unsigned char all_bits = 0;
+  for (const unsigned char c : stored) all_bits |= c;
+  if (all_bits < 0x80) return stored;
   static const CodePage utf8 = *CodePage::Find(65001);
   if (utf8.AppendUtf8(stored, scratch_) != 0) return std::nullopt;
   return stored;

@@ -131,6 +131,15 @@ TEST(SqlValues, ValuesTheDatabaseWouldChange) {
             "Record 12, field \"Amount\": 1e-09 does not fit PostgreSQL's NUMERIC(19,4).");
   EXPECT_EQ(Refusal(kSqlite, SqlKind::kCurrency, Variant(std::nan(""))),
             "Record 12, field \"Amount\": a currency amount that is no number cannot be stored.");
+  // NUMERIC(19,4) at its edges: fifteen whole digits and four places fit,
+  // a sixteenth digit or a fifth place does not.
+  EXPECT_EQ(Refusal(kPostgres, SqlKind::kCurrency, Variant(999999999999999.0)), "<no error>");
+  EXPECT_EQ(Refusal(kPostgres, SqlKind::kCurrency, Variant(-0.0001)), "<no error>");
+  EXPECT_EQ(Refusal(kPostgres, SqlKind::kCurrency, Variant(12345.678)), "<no error>");
+  EXPECT_EQ(Refusal(kPostgres, SqlKind::kCurrency, Variant(1e15)),
+            "Record 12, field \"Amount\": 1000000000000000 does not fit PostgreSQL's NUMERIC(19,4).");
+  EXPECT_EQ(Refusal(kPostgres, SqlKind::kCurrency, Variant(100.00001)),
+            "Record 12, field \"Amount\": 100.00001 does not fit PostgreSQL's NUMERIC(19,4).");
 }
 
 TEST(SqlValues, IdentifiersQuotedAndBounded) {
