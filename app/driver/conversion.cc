@@ -36,12 +36,16 @@ std::vector<std::string> JsonKeys(const std::vector<Column>& columns, FieldWrite
   std::vector<std::string> keys;
   std::unordered_map<std::string, std::int32_t> first_of;  // key -> the field (from 1) that has it
   for (const Column& column : columns) {
-    keys.push_back(writer.JsonKey(column.name, column.index + 1));
-    const auto [first, added] = first_of.emplace(keys.back(), column.index + 1);
-    if (added) continue;
-    const std::string name = keys.back().substr(0, keys.back().size() - 1);
-    throw EConvertError("Fields " + std::to_string(first->second) + " and " + std::to_string(column.index + 1) +
-                        " are both named " + name + ", which a JSON object cannot hold twice.");
+    std::string key = writer.JsonKey(column.name, column.index + 1);
+    const auto [first, added] = first_of.emplace(key, column.index + 1);
+    if (!added) {
+      const std::string name = key.substr(0, key.size() - 1);
+      throw EConvertError("Fields " + std::to_string(first->second) + " and " + std::to_string(column.index + 1) +
+                          " are both named " + name + ", which a JSON object cannot hold twice.");
+    }
+    // What goes before the key in the line: the object's brace, or the
+    // comma after the value before; one piece to append a field.
+    keys.push_back((keys.empty() ? "{" : ",") + key);
   }
   return keys;
 }

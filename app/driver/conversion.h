@@ -40,7 +40,9 @@ struct Conversion {
   RunTally tally;
   ProgressLine progress;
   std::optional<SqlScript> script;  // with /sql
-  std::vector<std::string> json_keys;  // with /json: each column's key, a JSON string and a colon
+  // With /json: each column's key, a JSON string and a colon, after the
+  // brace that opens the object (the first) or a comma (the others).
+  std::vector<std::string> json_keys;
   std::string notes;                // said on standard error once the run starts
   std::unique_ptr<BlobFiles> blob_files;  // with /blobs=
 };

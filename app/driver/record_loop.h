@@ -124,14 +124,14 @@ struct BoundRows {
 struct JsonRows {
   FieldWriter& writer;
   const std::vector<Column>& columns;
-  const std::vector<std::string>& keys;  // one per column
+  const std::vector<std::string>& keys;  // one per column, with the brace or comma before it
   LineOut& out;
   std::string line;
 
   void Make() {
-    line.assign(1, '{');
+    line.clear();
+    if (columns.empty()) line += '{';
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      if (i != 0) line += ',';
       line += keys[i];
       writer.AppendValue(line, columns[i]);
     }

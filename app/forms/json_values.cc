@@ -1,6 +1,7 @@
 #include "app/forms/json_values.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -17,13 +18,35 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
+namespace {
+
+// The characters a JSON string escapes: the controls, the quote and the
+// backslash; one look-up a byte.
+constexpr auto kEscaped = [] {
+  std::array<bool, 256> escaped{};
+  for (std::size_t c = 0; c < 0x20; ++c) escaped[c] = true;
+  escaped['"'] = true;
+  escaped['\\'] = true;
+  return escaped;
+}();
+
+// Where the first character from `from` on that JSON escapes stands, or the
+// text's size: a loop of its own, short enough to keep all in registers.
+std::size_t NextEscaped(std::string_view utf8, std::size_t from) {
+  while (from < utf8.size() && !kEscaped[static_cast<unsigned char>(utf8[from])]) ++from;
+  return from;
+}
+
+}  // namespace
+
 void AppendJsonEscaped(std::string& out, std::string_view utf8) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::size_t start = 0;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+  for (;;) {
+    const std::size_t i = NextEscaped(utf8, start);
     out.append(utf8.data() + start, i - start);
+    if (i == utf8.size()) return;
+    const auto c = static_cast<unsigned char>(utf8[i]);
     start = i + 1;
     out += '\\';
     switch (c) {
@@ -40,7 +63,6 @@ void AppendJsonEscaped(std::string& out, std::string_view utf8) {
         out += kHex[c & 0xF];
     }
   }
-  out.append(utf8.data() + start, utf8.size() - start);
 }
 
 namespace {
