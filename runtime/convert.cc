@@ -90,20 +90,11 @@ double NearestWhole(double value) {
   return (value + kTwoTo52) - kTwoTo52;
 }
 
-}  // namespace
-
-// The digits N and the scale k are right when N / 10^k gives back exactly
-// the same double (the division of two exact doubles rounds as reading the
-// decimal does).  At most one decimal of 15 significant digits or fewer
-// rounds to a given double, since such decimals lie further apart than
-// doubles do; so the one found is what 15 significant digits show, and the
-// shortest text that reads back as the value as well.
-namespace {
-
 // Two places, the usual scale of amounts of money, tried first: where
 // value * 100 is the whole number N, N / 100 gives the value back and N does
 // not end in a zero, two places are the fewest that give it back (fewer
-// would make N a multiple of ten, for the reason given below).
+// would make N a multiple of ten, for the reason given at
+// AppendShortDecimal).
 bool AppendTwoPlaces(std::string& out, double value, double magnitude, char point) {
   const double hundredths = NearestWhole(magnitude * 100);
   if (hundredths / 100 != magnitude) return false;
@@ -122,6 +113,12 @@ bool AppendTwoPlaces(std::string& out, double value, double magnitude, char poin
 
 }  // namespace
 
+// The digits N and the scale k are right when N / 10^k gives back exactly
+// the same double (the division of two exact doubles rounds as reading the
+// decimal does).  At most one decimal of 15 significant digits or fewer
+// rounds to a given double, since such decimals lie further apart than
+// doubles do; so the one found is what 15 significant digits show, and the
+// shortest text that reads back as the value as well.
 bool AppendShortDecimal(std::string& out, double value, char point) {
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;

@@ -8,10 +8,6 @@
 
 namespace tabdump {
 
-bool IsLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
 int DaysInMonth(int year, int month) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12) return 0;
@@ -38,8 +34,6 @@ std::int32_t DayNumberFromDate(const Date& date) {
 
 namespace {
 
-constexpr bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
 // The day number of each year's 1 January, years 1 to 10000 (the day after
 // 9999-12-31), and one past that so that the year after any can be looked up.
 constexpr auto kYearStarts = [] {
@@ -47,7 +41,7 @@ constexpr auto kYearStarts = [] {
   std::int32_t day = 1;
   for (int year = 1; year <= 10000; ++year) {
     starts[static_cast<std::size_t>(year)] = day;
-    day += IsLeap(year) ? 366 : 365;
+    day += IsLeapYear(year) ? 366 : 365;
   }
   starts[10001] = std::numeric_limits<std::int32_t>::max();
   return starts;

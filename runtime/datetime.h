@@ -21,7 +21,7 @@ struct TimeOfDay {
   int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
-bool IsLeapYear(int year);
+constexpr bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 int DaysInMonth(int year, int month);
 bool IsValidDate(int year, int month, int day);
 

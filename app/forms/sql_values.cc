@@ -17,6 +17,7 @@
 namespace tabdump {
 
 using namespace std::string_view_literals;
+
 namespace {
 
 using namespace dbisam_layout;
@@ -379,7 +380,7 @@ void SqlValueWriter::CheckDayMs(SqlKind kind, const DayMs& parts, const SqlPlace
   }
 }
 
-void SqlValueWriter::AppendDayMs(std::string& out, SqlKind kind, const DayMs& parts, const SqlPlace& place) const {
+void SqlValueWriter::AppendDayMs(std::string& out, SqlKind kind, const DayMs& parts, const SqlPlace& place) {
   CheckDayMs(kind, parts, place);
   const FieldKind iso = kind == SqlKind::kDate   ? FieldKind::kDate
                         : kind == SqlKind::kTime ? FieldKind::kTime
