@@ -10,7 +10,6 @@
 
 #include "runtime/ascii_case.h"
 #include "runtime/datetime.h"
-#include "runtime/day_text_cache.h"
 #include "runtime/exceptions.h"
 #include "runtime/text_scan.h"
 
@@ -224,6 +223,38 @@ char* PutPadded(char* p, int value, int width) {
   }
   return PutTwo(p, value);
 }
+
+// Dates formatted before, by day number, for a pattern whose text depends on
+// the date alone.  Direct-mapped: a day takes the slot of its number modulo
+// the size, so dates that cluster (a table's years) mostly find their text.
+class DayTextCache {
+ public:
+  std::string_view Find(std::int32_t day) const {
+    if (!slots_) return {};
+    const Slot& slot = slots_[static_cast<std::size_t>(day) % kSlots];
+    return slot.day == day ? std::string_view(slot.text, slot.size) : std::string_view();
+  }
+  void Store(std::int32_t day, std::string_view text) {
+    if (text.empty() || text.size() > sizeof(Slot::text)) return;
+    if (!slots_) slots_ = std::make_unique<Slot[]>(kSlots);
+    Slot& slot = slots_[static_cast<std::size_t>(day) % kSlots];
+    slot.day = day;
+    slot.size = static_cast<std::uint8_t>(text.size());
+    std::memcpy(slot.text, text.data(), text.size());
+  }
+  void Clear() { slots_.reset(); }
+  // The room of a slot's text: a text found can be copied as this many bytes.
+  static constexpr std::size_t kLongestText = 19;
+
+ private:
+  static constexpr std::size_t kSlots = 8192;
+  struct Slot {
+    std::int32_t day = 0;  // no day number is 0
+    std::uint8_t size = 0;
+    char text[kLongestText];
+  };
+  std::unique_ptr<Slot[]> slots_;  // made on first use
+};
 
 // The longest text written the fixed way: well within a PatternWriter's buffer.
 constexpr std::size_t kMaxFixedText = 48;

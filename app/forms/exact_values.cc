@@ -88,21 +88,6 @@ void AppendIsoDateTime(std::string& out, FieldKind kind, const DayMs& parts) {
   if (kind != FieldKind::kDate) AppendIsoTime(out, DecodeTime(parts));
 }
 
-void IsoDateTimeWriter::Append(std::string& out, FieldKind kind, const DayMs& parts) {
-  if (kind != FieldKind::kTime) {
-    const std::string_view known = days_.Find(parts.day_number);
-    if (!known.empty()) {
-      out.append(known);
-    } else {
-      const std::size_t start = out.size();
-      AppendIsoDate(out, DecodeDate(parts));
-      days_.Store(parts.day_number, std::string_view(out).substr(start));
-    }
-  }
-  if (kind == FieldKind::kTimeStamp) out += ' ';
-  if (kind != FieldKind::kDate) AppendIsoTime(out, DecodeTime(parts));
-}
-
 void AppendHexDigits(std::string& out, std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   const std::size_t start = out.size();

@@ -11,7 +11,6 @@
 #include "dbisam/field_decoding.h"
 #include "dbisam/field_kind.h"
 #include "runtime/datetime.h"
-#include "runtime/day_text_cache.h"
 
 namespace tabdump {
 
@@ -19,15 +18,6 @@ namespace tabdump {
 // 09:30:00.123 (milliseconds only when not zero), 2024-05-01 09:30:00.  A
 // Time shows its time of day alone.
 void AppendIsoDateTime(std::string& out, FieldKind kind, const DayMs& parts);
-
-// The same, with the texts of dates kept for the days that come again.
-class IsoDateTimeWriter {
- public:
-  void Append(std::string& out, FieldKind kind, const DayMs& parts);
-
- private:
-  DayTextCache days_;
-};
 
 // Two lower-case hex digits per byte.
 void AppendHexDigits(std::string& out, std::string_view bytes);

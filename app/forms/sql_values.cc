@@ -380,14 +380,14 @@ void SqlValueWriter::CheckDayMs(SqlKind kind, const DayMs& parts, const SqlPlace
   }
 }
 
-void SqlValueWriter::AppendDayMs(std::string& out, SqlKind kind, const DayMs& parts, const SqlPlace& place) {
+void SqlValueWriter::AppendDayMs(std::string& out, SqlKind kind, const DayMs& parts, const SqlPlace& place) const {
   CheckDayMs(kind, parts, place);
   const FieldKind iso = kind == SqlKind::kDate   ? FieldKind::kDate
                         : kind == SqlKind::kTime ? FieldKind::kTime
                                                  : FieldKind::kTimeStamp;
   const bool quoted = dialect_ != SqlDialect::kPostgres;
   if (quoted) out += '\'';
-  iso_dates_.Append(out, iso, parts);
+  AppendIsoDateTime(out, iso, parts);
   if (quoted) out += '\'';
 }
 

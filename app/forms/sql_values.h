@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/forms/exact_values.h"
 #include "app/settings/sql_dialect.h"
 #include "dbisam/field_decoding.h"
 #include "dbisam/field_kind.h"
@@ -113,7 +112,7 @@ class SqlValueWriter {
   // A packed decimal from its bytes in the record.
   void AppendBcd(std::string& out, FieldBytes raw, const SqlPlace& place) const;
   // A Date, Time or Time Stamp (by `kind`) from its day and milliseconds.
-  void AppendDayMs(std::string& out, SqlKind kind, const DayMs& parts, const SqlPlace& place);
+  void AppendDayMs(std::string& out, SqlKind kind, const DayMs& parts, const SqlPlace& place) const;
 
   // The refusals of the routines above for the values whose literal is not
   // needed (a database takes them bound): EConvertError naming the place for
@@ -128,7 +127,6 @@ class SqlValueWriter {
   void AppendDecimal(std::string& out, SqlKind kind, const std::string& digits, const SqlPlace& place) const;
 
   SqlDialect dialect_;
-  IsoDateTimeWriter iso_dates_;
 };
 
 // The error for a value that the dialect cannot take unchanged.

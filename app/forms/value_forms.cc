@@ -259,7 +259,7 @@ class CsvForm final : public ValueForm {
   void Currency(std::string& out, double value, const Column&) override { AppendCurrencyAmount(out, value); }
   void Bcd(std::string& out, FieldBytes raw, const Column&) override { out += BcdDigits(raw); }
   void DateTime(std::string& out, const DayMs& parts, const Column& column) override {
-    iso_dates_.Append(out, column.kind, parts);
+    AppendIsoDateTime(out, column.kind, parts);
   }
   void Time(std::string& out, const DayMs& parts, const Column& column) override {
     CountedTime(out, parts, column, record_);
@@ -277,7 +277,6 @@ class CsvForm final : public ValueForm {
   std::string delimiter_;
   std::array<bool, 256> quoted_by_{};
   std::string converted_;
-  IsoDateTimeWriter iso_dates_;
 };
 
 bool CsvForm::NeedsQuotes(std::string_view text) const {
@@ -413,7 +412,7 @@ class SqliteBindForm final : public ValueForm {
     const SqlKind kind = SqlKindOf(column.kind);
     sql_.CheckDayMs(kind, parts, Place(column));
     scratch_.clear();
-    iso_dates_.Append(scratch_, column.kind, parts);
+    AppendIsoDateTime(scratch_, column.kind, parts);
     AppendBoundBytes(out, BoundType::kText, scratch_);
   }
 
@@ -427,7 +426,6 @@ class SqliteBindForm final : public ValueForm {
   TextConverter& texts_;
   SqlValueWriter sql_;
   std::string scratch_;
-  IsoDateTimeWriter iso_dates_;
 };
 
 // JSON Lines values: NULL as null, texts as JSON strings (UTF-8, so a text
@@ -469,7 +467,7 @@ class JsonForm final : public ValueForm {
   }
   void DateTime(std::string& out, const DayMs& parts, const Column& column) override {
     out += '"';
-    iso_dates_.Append(out, column.kind, parts);
+    AppendIsoDateTime(out, column.kind, parts);
     out += '"';
   }
   void Time(std::string& out, const DayMs& parts, const Column& column) override {
@@ -516,7 +514,6 @@ class JsonForm final : public ValueForm {
   RecordView record_;
   TextConverter& texts_;
   LossCount* unwritable_ = nullptr;
-  IsoDateTimeWriter iso_dates_;
 };
 
 }  // namespace

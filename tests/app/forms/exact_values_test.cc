@@ -123,13 +123,11 @@ namespace {
 
 // ISO dates and times as printf writes the same parts: every day from
 // 0001-01-01 to 9999-12-31, every second of a day, and milliseconds, alone
-// and in a time stamp.  The writer that keeps dates' texts writes the same,
-// whether a day's text is new, found again, or was pushed out by another.
+// and in a time stamp.
 TEST(ExactValues, IsoDatesAndTimesAsPrintfWritesThem) {
   char expected[64];
   const std::int32_t first = kDateDelta - 693'593;  // 0001-01-01
   const std::int32_t last = kDateDelta + 2'958'465;  // 9999-12-31
-  IsoDateTimeWriter writer;
   for (std::int32_t day = first; day <= last; ++day) {
     const DayMs parts{day, 0};
     const Date date = DecodeDate(parts);
@@ -137,19 +135,6 @@ TEST(ExactValues, IsoDatesAndTimesAsPrintfWritesThem) {
     std::string out;
     AppendIsoDateTime(out, FieldKind::kDate, parts);
     ASSERT_EQ(out, expected) << day;
-    for (int time = 0; time < 2; ++time) {  // new, then found
-      out.assign("x");
-      writer.Append(out, FieldKind::kDate, parts);
-      ASSERT_EQ(out, std::string("x") + expected) << day;
-    }
-  }
-  // Again, after later days took the slots of most.
-  for (std::int32_t day = first; day <= last; day += 3) {
-    std::string expected_text;
-    AppendIsoDateTime(expected_text, FieldKind::kDate, DayMs{day, 0});
-    std::string out;
-    writer.Append(out, FieldKind::kDate, DayMs{day, 0});
-    ASSERT_EQ(out, expected_text) << day;
   }
   for (std::int32_t ms = 0; ms < kMsPerDay; ms += ms < 5000 ? 1 : 997) {
     const DayMs parts{kDateDelta + 36'000, ms};
@@ -161,14 +146,8 @@ TEST(ExactValues, IsoDatesAndTimesAsPrintfWritesThem) {
     std::string out = "x";
     AppendIsoDateTime(out, FieldKind::kTimeStamp, parts);
     ASSERT_EQ(out, std::string("x") + expected) << ms;
-    out.assign("x");
-    writer.Append(out, FieldKind::kTimeStamp, parts);
-    ASSERT_EQ(out, std::string("x") + expected) << ms;
     out.clear();
     AppendIsoDateTime(out, FieldKind::kTime, parts);
-    ASSERT_EQ(out, expected + 11) << ms;
-    out.clear();
-    writer.Append(out, FieldKind::kTime, parts);
     ASSERT_EQ(out, expected + 11) << ms;
   }
 }
